@@ -1,0 +1,33 @@
+# Thin wrapper over CMake. `make run` and `make test` do all the set-up on a fresh machine.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CONFIG ?= examples/sorvane.ini
+
+.PHONY: all deps build run test bench sanitize clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	mkdir -p demo/inbox demo/outbox demo/log
+	$(BUILD)/sorvane $(CONFIG)
+
+test: build
+	scripts/run-tests $(BUILD)
+
+bench: build
+	scripts/run-bench $(BUILD)
+
+sanitize: deps
+	scripts/sanitize
+
+clean:
+	rm -rf $(BUILD) build-asan build-tsan

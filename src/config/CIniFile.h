@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Reads one INI file the way the Windows profile reader does: case-insensitive names, values
+// trimmed and unquoted and cut to 254 characters, ';' comment lines, the first of two equal
+// sections or keys counts. The file is read afresh on every call and never written.
+class CIniFile {
+public:
+    explicit CIniFile(std::string path) : m_strPath(std::move(path)) {}
+
+    // Nonzero when the section holds at least one key.
+    int HasSection(const std::string& section) const;
+
+    // The key's value in the section, or empty when either is absent.
+    std::string ReadString(const std::string& key, const std::string& section) const;
+
+private:
+    std::string m_strPath;
+};

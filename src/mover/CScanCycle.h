@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+class CSettings;
+class CEventReporter;
+
+// One scan-and-move cycle over the configured folders, reporting every step.
+class CScanCycle {
+public:
+    CScanCycle(const CSettings& settings, CEventReporter& reporter)
+        : m_settings(settings), m_reporter(reporter) {}
+
+    // Runs the cycle; always returns 0 so that the worker pauses before the next one.
+    int Run();
+
+    // Moves the file of that bare name from the source folder into the destination folder.
+    // 1 on success, 0 on failure; reports nothing itself.
+    int MoveOneFile(const std::string& name);
+
+private:
+    const CSettings& m_settings;
+    CEventReporter& m_reporter;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The program's "OK, warning icon" message box. The front end decides where it goes (a modal
+// box, standard error); tests replace it to capture the text.
+using MessageBoxHandler = std::function<void(const std::string& text)>;
+
+void ShowMessageBox(const std::string& text);
+
+// Installs a handler and returns the previous one. An empty handler restores the default,
+// which writes "Sorvane: " and the text to standard error.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// A fresh folder under base (for example "/tmp" on ext4 or "/dev/shm" on tmpfs), removed with
+// everything in it when the object goes away.
+class TempDir {
+public:
+    explicit TempDir(const std::string& base = "/tmp");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Whole-file helpers; ReadFile returns empty for a missing file.
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
