@@ -6,8 +6,8 @@
 // lock named after its file name from its opening to its closing.
 class CCyclicLog {
 public:
-    CCyclicLog(const std::string& directory, const std::string& fileName, int reset,
-               int lineWidth, int lineCount);
+    CCyclicLog(const std::string& directory, const std::string& fileName, int reset, int lineWidth,
+               int lineCount);
     ~CCyclicLog();
     CCyclicLog(const CCyclicLog&) = delete;
     CCyclicLog& operator=(const CCyclicLog&) = delete;

@@ -2,17 +2,24 @@
 
 const char* GetEventLabel(int type) {
     switch (type) {
-        case Information: return "Information";
-        case Warning: return "Warning    ";
-        case Error: return "Error      ";
-        default: return "Unknown    ";
+        case Information:
+            return "Information";
+        case Warning:
+            return "Warning    ";
+        case Error:
+            return "Error      ";
+        default:
+            return "Unknown    ";
     }
 }
 
 int GetEventImage(int type) {
     switch (type) {
-        case Information: return 0;
-        case Warning: return 1;
-        default: return 2;
+        case Information:
+            return 0;
+        case Warning:
+            return 1;
+        default:
+            return 2;
     }
 }

@@ -4,7 +4,9 @@
 
 namespace {
 
-std::time_t SystemClock() { return std::time(nullptr); }
+std::time_t SystemClock() {
+    return std::time(nullptr);
+}
 
 std::atomic<ClockFunction> g_clock{&SystemClock};
 
@@ -16,12 +18,18 @@ void FormatLocal(std::time_t when, const char* format, char (&buffer)[100]) {
 
 }  // namespace
 
-std::time_t ClockNow() { return g_clock.load()(); }
+std::time_t ClockNow() {
+    return g_clock.load()();
+}
 
 ClockFunction SetClock(ClockFunction clock) {
     return g_clock.exchange(clock ? clock : &SystemClock);
 }
 
-void FormatEventDate(std::time_t when, char (&buffer)[100]) { FormatLocal(when, "%x", buffer); }
+void FormatEventDate(std::time_t when, char (&buffer)[100]) {
+    FormatLocal(when, "%x", buffer);
+}
 
-void FormatEventTime(std::time_t when, char (&buffer)[100]) { FormatLocal(when, "%X", buffer); }
+void FormatEventTime(std::time_t when, char (&buffer)[100]) {
+    FormatLocal(when, "%X", buffer);
+}

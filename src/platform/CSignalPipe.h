@@ -1,0 +1,15 @@
+#pragma once
+
+// SIGTERM, SIGINT and SIGHUP (the session ending) through a self-pipe: the handler only writes
+// the signal number to the pipe, and the event loop reads it from GetReadFd().
+class CSignalPipe {
+public:
+    // Creates the pipe and installs the handlers once; 0 when the pipe cannot be made.
+    static int Install();
+
+    // The end to watch for reading; -1 before Install.
+    static int GetReadFd();
+
+    // Takes one signal number from the pipe, or 0 when none is waiting.
+    static int ReadSignal();
+};
