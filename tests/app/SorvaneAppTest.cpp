@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CEventListView.h"
+#include "app/CSorvaneApp.h"
+#include "app/CSorvaneDoc.h"
+#include "app/IFrontEnd.h"
+#include "platform/MessageBox.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A front end that records what the application asks of it, and the events its view held
+// when the windows went.
+class RecordingFrontEnd : public IFrontEnd {
+public:
+    CEventListView* CreateWindows(CSorvaneDoc& document) override {
+        m_calls.push_back("CreateWindows");
+        m_pView = std::make_unique<CEventListView>(document);
+        return m_pView.get();
+    }
+    void SetDocumentTitle(const std::string& title) override {
+        m_calls.push_back("SetDocumentTitle " + title);
+    }
+    void HideMainWindow() override {
+        m_calls.push_back("HideMainWindow after " + std::to_string(m_pView->GetEventCount()));
+    }
+    void RunMessageLoop() override {
+        m_calls.push_back("RunMessageLoop");
+        // The worker's first cycle reports before the user shuts down.
+        while (m_pView->GetEventCount() < 7) std::this_thread::yield();
+    }
+    void HideWindows() override { m_calls.push_back("HideWindows"); }
+    void DestroyWindows() override {
+        m_calls.push_back("DestroyWindows");
+        for (std::size_t i = m_pView->GetEventCount(); i-- > 0;)
+            m_events.push_back(m_pView->GetEvent(i).text);
+        m_pView.reset();
+    }
+
+    std::vector<std::string> m_calls;
+    std::vector<std::string> m_events;  // oldest first
+    std::unique_ptr<CEventListView> m_pView;
+};
+
+class SorvaneAppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_previous =
+            SetMessageBoxHandler([this](const std::string& t) { m_messages.push_back(t); });
+    }
+    void TearDown() override { SetMessageBoxHandler(m_previous); }
+
+    int RunWith(const std::vector<std::string>& arguments) {
+        return CSorvaneApp(m_frontEnd).Main(CCommandLineInfo::Parse(arguments));
+    }
+
+    TempDir m_dir;
+    RecordingFrontEnd m_frontEnd;
+    std::vector<std::string> m_messages;
+    MessageBoxHandler m_previous;
+};
+
+}  // namespace
+
+TEST_F(SorvaneAppTest, VersionText) {
+    EXPECT_EQ(CSorvaneApp::GetVersionText(), "1.01");
+}
+
+TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
+    const std::string ini = m_dir / "mover.ini";
+    WriteFile(ini, "[General]\nSourcePath=" + m_dir / "missing" +
+                       "\nDestinationPath=/out\n"
+                       "WildCard=*.txt\nScanTime=3600\n");
+    EXPECT_EQ(RunWith({"--ignored", ini, "second.ini"}), 0);
+
+    EXPECT_EQ(m_frontEnd.m_calls,
+              (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini",
+                                        "HideMainWindow after 6", "RunMessageLoop", "HideWindows",
+                                        "DestroyWindows"}));
+    const std::vector<std::string> expected = {
+        "Sorvane v1.01 started",
+        "Using configuration file \"" + ini + "\"",
+        "Source path \"" + m_dir / "missing" + "\"",
+        "Destination path \"/out\"",
+        "Wild card \"*.txt\"",
+        "Scan Time: 3600 seconds",
+        "The source path \"" + m_dir / "missing" +
+            "\" is not accessible! I will try again in 3600 seconds.",
+        "Sorvane shutdown",
+    };
+    EXPECT_EQ(m_frontEnd.m_events, expected);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(SorvaneAppTest, RefusedConfigurationTearsTheWindowsDownWithoutEvents) {
+    const std::string ini = m_dir / "bad.ini";
+    WriteFile(ini, "[General]\nSourcePath=/in\n");
+    EXPECT_EQ(RunWith({ini}), 1);
+    EXPECT_EQ(m_frontEnd.m_calls, (std::vector<std::string>{"CreateWindows", "DestroyWindows"}));
+    EXPECT_TRUE(m_frontEnd.m_events.empty());
+    EXPECT_EQ(m_messages,
+              std::vector<std::string>{"A DestinationPath must be specified in the [General] "
+                                       "section of the configuration file"});
+}
+
+TEST_F(SorvaneAppTest, NoPathIsRefusedBeforeAnyWindow) {
+    for (const auto& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"-a", "--headless"}}) {
+        m_messages.clear();
+        EXPECT_EQ(RunWith(arguments), 1);
+        EXPECT_EQ(m_messages, std::vector<std::string>{
+                                  "A Configuration file must be specified on the command line."});
+    }
+    EXPECT_TRUE(m_frontEnd.m_calls.empty());
+}
+
+TEST_F(SorvaneAppTest, ScanTimeSetsTheWrappingInterval) {
+    // Exposes the interval; cycles do nothing.
+    class IdleDoc : public CSorvaneDoc {
+    public:
+        explicit IdleDoc(std::uint32_t scanTime) { m_nScanTime = scanTime; }
+        int Run() override { return 0; }
+        std::uint32_t Interval() const { return m_nInterval; }
+    };
+    const struct {
+        std::uint32_t scanTime, interval;
+    } cases[] = {
+        {0, 0}, {5, 5000}, {4294967, 4294967000u}, {4294968, 704}, {4294967295u, 4294966296u}};
+    for (const auto& c : cases) {
+        IdleDoc document(c.scanTime);
+        EXPECT_EQ(document.Interval(), 100u);
+        document.StartMover();
+        EXPECT_EQ(document.Interval(), c.interval) << c.scanTime;
+        document.OnCloseDocument();
+    }
+}
