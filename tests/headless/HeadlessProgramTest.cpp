@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The event line without its date and time: "Information text".
+std::string LabelAndText(const std::string& line) {
+    // label (11) + blank + date + blank + time + blank + text; dates and times of the C locale
+    // hold no blank.
+    const std::size_t date = line.find(' ', 12);
+    const std::size_t text = line.find(' ', date + 1);
+    return line.substr(0, 12) + line.substr(text + 1);
+}
+
+class HeadlessProgramTest : public testing::Test {
+protected:
+    ChildProcess* Start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {SORVANE_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        m_child = std::make_unique<ChildProcess>(
+            argv, m_dir.Path(),
+            std::vector<std::string>{"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
+        return m_child.get();
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<ChildProcess> m_child;
+};
+
+}  // namespace
+
+TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
+    WriteFile(m_dir / "good.ini",
+              "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.txt\nScanTime=3600\n");
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        ChildProcess* child = Start({"good.ini"});
+        ASSERT_EQ(child->WaitForLines(7).size(), 7u) << child->Errors();
+        child->Signal(number);
+        const int status = child->Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << number;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::vector<std::string> events;
+        for (const std::string& line : child->Lines()) events.push_back(LabelAndText(line));
+        const std::vector<std::string> expected = {
+            "Information Sorvane v1.01 started",
+            "Information Using configuration file \"" + m_dir / "good.ini" + "\"",
+            "Information Source path \"in\"",
+            "Information Destination path \"out\"",
+            "Information Wild card \"*.txt\"",
+            "Information Scan Time: 3600 seconds",
+            "Warning     The source path \"in\" is not accessible! I will try again in 3600 "
+            "seconds.",
+            "Information Sorvane shutdown",
+        };
+        EXPECT_EQ(events, expected);
+        EXPECT_EQ(child->Errors(), "");
+    }
+}
+
+TEST_F(HeadlessProgramTest, RefusedStartsExitWithOne) {
+    WriteFile(m_dir / "bad.ini", "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.*\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--headless"}, "A Configuration file must be specified on the command line."},
+        {{"--headless", "missing.ini"},
+         "Unable to open the specified configuration file \"" + m_dir / "missing.ini" + "\""},
+        {{"bad.ini"},
+         "A valid WildCard must be specified in the [General] section of the configuration file. "
+         "Note *.* is NOT a valid wildcard."},
+    };
+    for (const auto& c : cases) {
+        ChildProcess* child = Start(c.arguments);
+        const int status = child->Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(child->Errors(), "Sorvane: " + c.message + "\n");
+        EXPECT_TRUE(child->Lines().empty());
+    }
+}
+
+TEST_F(HeadlessProgramTest, HelpAndVersion) {
+    ChildProcess* child = Start({"--version", "whatever.ini"});
+    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_EQ(child->Lines(), std::vector<std::string>{"Sorvane v1.01"});
+    child = Start({"--help"});
+    EXPECT_EQ(child->Wait(), 0);
+    ASSERT_FALSE(child->Lines().empty());
+    EXPECT_EQ(child->Lines()[0].rfind("Usage: sorvane", 0), 0u);
+}
