@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -20,6 +21,23 @@ struct SysCalls {
     int (*fsync)(int fd);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    int (*flock)(int fd, int operation);
+    int (*mkdir)(const char* path, mode_t mode);
+    int (*lstat)(const char* path, struct stat* status);
+    int (*stat)(const char* path, struct stat* status);
+    int (*fstat)(int fd, struct stat* status);
+    int (*fcntl)(int fd, int command, long argument);
+    ssize_t (*copy_file_range)(int in, off_t* inOffset, int out, off_t* outOffset,
+                               std::size_t count, unsigned flags);
+    ssize_t (*sendfile)(int out, int in, off_t* offset, std::size_t count);
+    int (*fchownat)(int dirFd, const char* path, uid_t owner, gid_t group, int flags);
+    int (*fchmodat)(int dirFd, const char* path, mode_t mode, int flags);
+    int (*utimensat)(int dirFd, const char* path, const struct timespec times[2], int flags);
+    ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
+    int (*symlink)(const char* target, const char* path);
+    DIR* (*opendir)(const char* path);
+    struct dirent* (*readdir)(DIR* directory);
+    int (*closedir)(DIR* directory);
 };
 
 // The table in use.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// A lock that the processes of one user share by name: flock on a file of that name in a folder
+// that only the user can change. The kernel frees it when its holder ends, also when the holder
+// is killed. flock locks are held per opened file, so a second object of the same name waits for
+// the first even within one process.
+class CNamedLock {
+public:
+    CNamedLock() = default;
+    ~CNamedLock() { Release(); }
+    CNamedLock(const CNamedLock&) = delete;
+    CNamedLock& operator=(const CNamedLock&) = delete;
+
+    // Waits without a time limit until this object holds the lock. 0 when the name cannot name
+    // a lock file ("", ".", "..", or one that holds "/"), or the folder is not safe to use.
+    int Acquire(const std::string& name);
+
+    // Gives the lock up; does nothing when it is not held.
+    void Release();
+
+    bool IsHeld() const { return m_hFile >= 0; }
+
+    // $XDG_RUNTIME_DIR/sorvane when that variable is set and not empty, otherwise
+    // /tmp/sorvane-<uid>.
+    static std::string Folder();
+
+private:
+    int m_hFile = -1;
+};

@@ -1,0 +1,105 @@
+#include <string>
+
+#include "CCyclicLogTest.h"
+#include "events/CCyclicLog.h"
+
+namespace {
+
+using CyclicLogFormatTest = CyclicLogTest;
+
+// Width 10, count 3, no file yet: the whole file after the opening and after each write.
+TEST_F(CyclicLogFormatTest, WorkedExampleByteForByte) {
+    const std::string alpha = Record("alpha", 10);
+    const std::string bravo = Record("bravo char", 10);
+    const std::string xy = Record("xy", 10);
+    struct Moment {
+        const char* text;  // nullptr: just opened
+        std::string file;
+    } moments[] = {
+        {nullptr, Header(10, 3, 2, 0)},
+        {"alpha", Header(10, 3, 3, 1) + alpha},
+        {"bravo charlie", Header(10, 3, 4, 1) + alpha + bravo},
+        {"x\r\ny", Header(10, 3, 2, 2) + alpha + bravo + xy},
+        {"delta", Header(10, 3, 3, 2) + Record("delta", 10) + bravo + xy},
+    };
+    CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 3);
+    for (const Moment& moment : moments) {
+        if (moment.text) {
+            EXPECT_EQ(log.Write("%s", moment.text), 1);
+        }
+        EXPECT_EQ(ReadFile(LogPath()), moment.file)
+            << "after " << (moment.text ? moment.text : "open");
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(CyclicLogFormatTest, ProgramValuesWrapAfterFiveThousandRecords) {
+    CCyclicLog log(m_logs.Path(), kLogName, 0, 1000, 5000);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(log.Write("%s %s %s line %d\r\n", "Information", "12/15/26", "16:54:29", i), 1);
+    std::string file = ReadFile(LogPath());
+    EXPECT_EQ(file.size(), 5010023u);
+    EXPECT_EQ(file.substr(0, 23), Header(1000, 5000, 2, 2));
+    EXPECT_EQ(file.substr(23, 1002), Record("Information 12/15/26 16:54:29 line 0", 1000));
+    EXPECT_EQ(file.substr(23 + 4999 * 1002),
+              Record("Information 12/15/26 16:54:29 line 4999", 1000));
+
+    ASSERT_EQ(log.Write("%s", "line 5000"), 1);
+    file = ReadFile(LogPath());
+    EXPECT_EQ(file.size(), 5010023u);
+    EXPECT_EQ(file.substr(0, 23), Header(1000, 5000, 3, 2));
+    EXPECT_EQ(file.substr(23, 1002), Record("line 5000", 1000));
+    EXPECT_EQ(file.substr(23 + 1002, 1002), Record("Information 12/15/26 16:54:29 line 1", 1000));
+}
+
+TEST_F(CyclicLogFormatTest, CountOneKeepsEveryRecordAtTheFirstPlace) {
+    CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 1);
+    for (const char* text : {"one", "two", "three"}) {
+        ASSERT_EQ(log.Write("%s", text), 1);
+        EXPECT_EQ(ReadFile(LogPath()), Header(10, 1, 2, 2) + Record(text, 10));
+    }
+}
+
+// How one text becomes the record of a log of width 10; the record after it stays untouched.
+struct TextCase {
+    std::string text;
+    std::string record;
+};
+
+class CyclicLogTextTest : public CyclicLogTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(CyclicLogTextTest, BecomesOneRecordOfTheWidth) {
+    CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 3);
+    for (const char* text : {"a", "b", "c", GetParam().text.c_str()})
+        ASSERT_EQ(log.Write("%s", text), 1);
+    EXPECT_EQ(ReadFile(LogPath()),
+              Header(10, 3, 3, 2) + GetParam().record + "\r\n" + Record("b", 10) + Record("c", 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CyclicLogTextTest,
+                         ::testing::Values(TextCase{"exactly10!", "exactly10!"},
+                                           TextCase{"", "          "},
+                                           TextCase{"longer than the width", "longer tha"},
+                                           TextCase{"x\r\ny", "xy        "},
+                                           TextCase{"\r\n\r\nab\n\rcd\r\n", "abcd      "},
+                                           TextCase{"\r\n", "          "},
+                                           TextCase{"100% sure", "100% sure "},
+                                           TextCase{"\t\x01\xff"
+                                                    "z",
+                                                    "\t\x01\xff"
+                                                    "z      "}));
+
+// Text longer than the formatting buffer is cut, never written past it; a record keeps only the
+// first width characters that are left after CR and LF are taken out.
+TEST_F(CyclicLogFormatTest, FormattedTextLongerThanTheBufferIsCut) {
+    const std::string newlines(1050, '\n');
+    const std::string tail(5000, 'y');
+    CCyclicLog log(m_logs.Path(), kLogName, 0, 1000, 2);
+    ASSERT_EQ(log.Write("%s%s", newlines.c_str(), tail.c_str()), 1);
+    ASSERT_EQ(log.Write("%s", tail.c_str()), 1);
+    const std::string file = ReadFile(LogPath());
+    EXPECT_EQ(file, Header(1000, 2, 2, 2) + Record(std::string(1099 - 1050, 'y'), 1000) +
+                        Record(std::string(1000, 'y'), 1000));
+}
+
+}  // namespace
