@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 
 #include "app/CHeadlessView.h"
 #include "platform/CSignalPipe.h"
@@ -10,6 +11,8 @@
 CHeadlessFrontEnd::CHeadlessFrontEnd() {
     SetMessageBoxHandler(nullptr);  // standard error
     CSignalPipe::Install();
+    // A reader that goes away must not end the mover: its lines are then simply lost.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 CHeadlessFrontEnd::~CHeadlessFrontEnd() = default;
