@@ -17,7 +17,7 @@ constexpr int kMaxLineWidth = 1000;
 constexpr int kMaxLineCount = 9998;
 constexpr std::size_t kHeaderSize = 23;
 
-// One four-digit header number at bytes; -1 when they are not four digits.
+// The number that the digits at bytes spell; -1 when one of them is no digit.
 int ParseNumber(const char* bytes, int digits) {
     int value = 0;
     for (int i = 0; i < digits; ++i) {
@@ -25,6 +25,11 @@ int ParseNumber(const char* bytes, int digits) {
         value = value * 10 + (bytes[i] - '0');
     }
     return value;
+}
+
+// Writes value as that many decimal digits with leading zeros; the value fits them.
+void PutDigits(char* bytes, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) bytes[i] = char('0' + value % 10);
 }
 
 bool HasHeaderLayout(const char* header) {
@@ -136,11 +141,20 @@ int CCyclicLog::Reset() {
     return 1;
 }
 
+// The header "%04d %04d %04d %04d %1d\r\n" of width, count, next line number, reserved and
+// state, put together by hand: formatting it costs as much as writing it.
 int CCyclicLog::WriteHeader(int nextIndex, int state) {
     m_nReserved = 0;
-    std::snprintf(m_szBuffer, sizeof m_szBuffer, "%04d %04d %04d %04d %1d\r\n", m_nLineWidth,
-                  m_nLineCount, nextIndex + 2, m_nReserved, state);
-    return WriteAt(m_szBuffer, kHeaderSize, 0);
+    char* header = m_szBuffer;
+    PutDigits(header, m_nLineWidth, 4);
+    PutDigits(header + 5, m_nLineCount, 4);
+    PutDigits(header + 10, nextIndex + 2, 4);
+    PutDigits(header + 15, m_nReserved, 4);
+    PutDigits(header + 20, state, 1);
+    header[4] = header[9] = header[14] = header[19] = ' ';
+    header[21] = '\r';
+    header[22] = '\n';
+    return WriteAt(header, kHeaderSize, 0);
 }
 
 // Turns the formatted text of the given length in m_szBuffer into a record: CR and LF taken
@@ -148,8 +162,10 @@ int CCyclicLog::WriteHeader(int nextIndex, int state) {
 std::size_t CCyclicLog::FormatRecord(int length) {
     const std::size_t width = std::size_t(m_nLineWidth);
     const std::size_t formatted = std::min(std::size_t(std::max(length, 0)), sizeof m_szBuffer - 1);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < formatted && kept < width; ++i)
+    m_szBuffer[formatted] = '\0';
+    // The text up to its first CR or LF stays where it is; only the rest is closed up.
+    std::size_t kept = std::min({std::strcspn(m_szBuffer, "\r\n"), formatted, width});
+    for (std::size_t i = kept; i < formatted && kept < width; ++i)
         if (m_szBuffer[i] != '\r' && m_szBuffer[i] != '\n') m_szBuffer[kept++] = m_szBuffer[i];
     std::memset(m_szBuffer + kept, ' ', width - kept);
     m_szBuffer[width] = '\r';

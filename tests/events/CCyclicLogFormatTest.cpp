@@ -66,6 +66,10 @@ struct TextCase {
     std::string record;
 };
 
+void PrintTo(const TextCase& text, std::ostream* out) {
+    *out << ::testing::PrintToString(text.text);
+}
+
 class CyclicLogTextTest : public CyclicLogTest, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(CyclicLogTextTest, BecomesOneRecordOfTheWidth) {
@@ -88,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, CyclicLogTextTest,
                                                     "z",
                                                     "\t\x01\xff"
                                                     "z      "}));
+
+// Bytes are stored untranslated, a NUL byte among them.
+TEST_F(CyclicLogFormatTest, NulByteInTheTextIsStoredLikeAnyOther) {
+    CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 3);
+    ASSERT_EQ(log.Write("a%cb\r\nc%s", '\0', "\n"), 1);
+    EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 3, 1) + Record(std::string("a\0bc", 4), 10));
+}
 
 // Text longer than the formatting buffer is cut, never written past it; a record keeps only the
 // first width characters that are left after CR and LF are taken out.

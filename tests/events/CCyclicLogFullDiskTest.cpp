@@ -20,6 +20,11 @@ struct WriteFault {
     bool partial;
 };
 
+void PrintTo(const WriteFault& fault, std::ostream* out) {
+    *out << "call " << fault.failingCall << " errno " << fault.error
+         << (fault.partial ? " after half" : "");
+}
+
 WriteFault g_fault;
 int g_calls;
 

@@ -29,6 +29,10 @@ struct RangeCase {
     int count;
 };
 
+void PrintTo(const RangeCase& range, std::ostream* out) {
+    *out << "width " << range.width << " count " << range.count;
+}
+
 class CyclicLogRangeTest : public CyclicLogTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(CyclicLogRangeTest, LeavesTheLogInactive) {

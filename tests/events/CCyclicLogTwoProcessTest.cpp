@@ -34,6 +34,10 @@ void RunLogProcess(const std::string& directory, const char* name, int report, i
 // How the first holder of the lock lets go of it.
 enum class Ending { Close, Kill };
 
+void PrintTo(Ending ending, std::ostream* out) {
+    *out << (ending == Ending::Close ? "Close" : "Kill");
+}
+
 class CyclicLogTwoProcessTest : public CyclicLogTest, public ::testing::WithParamInterface<Ending> {
 protected:
     std::string Folder(const char* name) {

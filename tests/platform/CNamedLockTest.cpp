@@ -1,0 +1,157 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/CNamedLock.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Points XDG_RUNTIME_DIR at a fresh folder for the test and puts the old value back after it.
+class NamedLockTest : public ::testing::Test {
+protected:
+    NamedLockTest() {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        m_hadRuntime = runtime != nullptr;
+        if (runtime) m_savedRuntime = runtime;
+        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+    }
+    ~NamedLockTest() override {
+        if (m_hadRuntime)
+            setenv("XDG_RUNTIME_DIR", m_savedRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    std::string LockFolder() const { return m_runtime / "sorvane"; }
+
+    TempDir m_runtime;
+
+private:
+    std::string m_savedRuntime;
+    bool m_hadRuntime = false;
+};
+
+// Whether another opener of the lock file could take the lock now.
+bool IsFree(const std::string& lockFile) {
+    const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+}
+
+TEST_F(NamedLockTest, HoldsALockFileOfTheNameInAPrivateFolder) {
+    CNamedLock lock;
+    ASSERT_EQ(lock.Acquire("events.log"), 1);
+    EXPECT_TRUE(lock.IsHeld());
+    EXPECT_EQ(CNamedLock::Folder(), LockFolder());
+
+    struct stat status;
+    ASSERT_EQ(lstat(LockFolder().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_FALSE(IsFree(LockFolder() + "/events.log"));
+    EXPECT_TRUE(IsFree(LockFolder() + "/other.log"));
+
+    lock.Release();
+    EXPECT_FALSE(lock.IsHeld());
+    EXPECT_TRUE(IsFree(LockFolder() + "/events.log"));
+    lock.Release();
+}
+
+TEST_F(NamedLockTest, DestructionGivesTheLockUp) {
+    {
+        CNamedLock lock;
+        ASSERT_EQ(lock.Acquire("events.log"), 1);
+    }
+    EXPECT_TRUE(IsFree(LockFolder() + "/events.log"));
+}
+
+TEST_F(NamedLockTest, FolderWithoutTheRuntimeVariableIsPerUserUnderTmp) {
+    const std::string expected = "/tmp/sorvane-" + std::to_string(geteuid());
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(CNamedLock::Folder(), expected);
+    setenv("XDG_RUNTIME_DIR", "", 1);
+    EXPECT_EQ(CNamedLock::Folder(), expected);
+}
+
+class NamedLockNameTest : public NamedLockTest,
+                          public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(NamedLockNameTest, NameThatCannotNameAFileIsRefused) {
+    CNamedLock lock;
+    EXPECT_EQ(lock.Acquire(GetParam()), 0);
+    EXPECT_FALSE(lock.IsHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamedLockNameTest,
+                         ::testing::Values("", ".", "..", "a/b", "/abs", "trailing/",
+                                           std::string(300, 'n')));
+
+// The folder exists already as something that is not a private folder of this user.
+enum class Planted { Symlink, File, OtherOwner };
+
+class NamedLockUnsafeFolderTest : public NamedLockTest,
+                                  public ::testing::WithParamInterface<Planted> {};
+
+TEST_P(NamedLockUnsafeFolderTest, IsRefused) {
+    TempDir elsewhere;
+    switch (GetParam()) {
+        case Planted::Symlink:
+            ASSERT_EQ(symlink(elsewhere.Path().c_str(), LockFolder().c_str()), 0);
+            break;
+        case Planted::File:
+            WriteFile(LockFolder(), "");
+            break;
+        case Planted::OtherOwner:
+            if (geteuid() != 0) GTEST_SKIP() << "giving a folder away needs root";
+            ASSERT_EQ(mkdir(LockFolder().c_str(), 0700), 0);
+            ASSERT_EQ(chown(LockFolder().c_str(), 65534, 65534), 0);
+            break;
+    }
+    CNamedLock lock;
+    EXPECT_EQ(lock.Acquire("events.log"), 0);
+    EXPECT_FALSE(lock.IsHeld());
+    EXPECT_FALSE(FileExists(elsewhere / "events.log"));
+}
+
+std::string PlantedName(const ::testing::TestParamInfo<Planted>& info) {
+    static const char* const kNames[] = {"Symlink", "File", "OtherOwner"};
+    return kNames[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, NamedLockUnsafeFolderTest,
+                         ::testing::Values(Planted::Symlink, Planted::File, Planted::OtherOwner),
+                         PlantedName);
+
+// A link planted in place of the lock file is not followed.
+TEST_F(NamedLockTest, LinkInPlaceOfTheLockFileIsRefused) {
+    TempDir elsewhere;
+    ASSERT_EQ(mkdir(LockFolder().c_str(), 0700), 0);
+    ASSERT_EQ(symlink((elsewhere / "target").c_str(), (LockFolder() + "/events.log").c_str()), 0);
+    CNamedLock lock;
+    EXPECT_EQ(lock.Acquire("events.log"), 0);
+    EXPECT_FALSE(FileExists(elsewhere / "target"));
+}
+
+// A folder of this user that exists already, with whatever it holds, is used as it is.
+TEST_F(NamedLockTest, ExistingPrivateFolderIsUsed) {
+    ASSERT_EQ(mkdir(LockFolder().c_str(), 0700), 0);
+    WriteFile(LockFolder() + "/events.log", "left over");
+    CNamedLock lock;
+    EXPECT_EQ(lock.Acquire("events.log"), 1);
+    EXPECT_EQ(ReadFile(LockFolder() + "/events.log"), "left over");
+}
+
+TEST_F(NamedLockTest, MissingRuntimeFolderIsRefused) {
+    setenv("XDG_RUNTIME_DIR", (m_runtime / "missing").c_str(), 1);
+    CNamedLock lock;
+    EXPECT_EQ(lock.Acquire("events.log"), 0);
+}
+
+}  // namespace
