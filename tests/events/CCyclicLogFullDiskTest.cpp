@@ -74,32 +74,49 @@ INSTANTIATE_TEST_SUITE_P(Faults, CyclicLogWriteFaultTest,
                                            WriteFault{2, ENOSPC, true}, WriteFault{1, EIO, false},
                                            WriteFault{2, EIO, false}));
 
-using CyclicLogResetFaultTest = CyclicLogWriteFaultTest;
+// A fault while the opening empties the file or writes its first header: the next Write that
+// can empties the file before any record goes into it.
+struct OpeningFault {
+    const char* name;
+    std::string content;  // empty: no file yet
+    void (*install)();
+};
 
-// A file that could not be emptied at the opening is emptied by the next Write that can, before
-// any record goes into it.
-TEST_F(CyclicLogResetFaultTest, FailedEmptyingIsRetriedBeforeTheFirstRecord) {
-    WriteFile(LogPath(), Header(20, 3, 3, 1) + Record("wider old record", 20));
+void FailTruncate() {
     Sys().ftruncate = &FailingTruncate;
-    CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 3);
-    EXPECT_EQ(log.Write("%s", "lost"), 0);
-
-    Sys().ftruncate = RealSysCalls().ftruncate;
-    ASSERT_EQ(log.Write("%s", "alpha"), 1);
-    EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 3, 1) + Record("alpha", 10));
 }
 
-TEST_F(CyclicLogResetFaultTest, NewFileWhoseHeaderFailedGetsItByTheNextWrite) {
+void FailFirstWrite() {
     g_fault = WriteFault{1, ENOSPC, false};
     g_calls = 0;
     Sys().pwrite = &FaultyPwrite;
+}
+
+class CyclicLogOpeningFaultTest : public CyclicLogTest,
+                                  public ::testing::WithParamInterface<OpeningFault> {
+protected:
+    ScopedSysCalls m_restore;
+};
+
+TEST_P(CyclicLogOpeningFaultTest, IsMadeGoodByTheNextWrite) {
+    if (!GetParam().content.empty()) WriteFile(LogPath(), GetParam().content);
+    GetParam().install();
     CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 3);
     EXPECT_EQ(log.Write("%s", "lost"), 0);
 
-    Sys().pwrite = RealSysCalls().pwrite;
+    Sys() = RealSysCalls();
     ASSERT_EQ(log.Write("%s", "alpha"), 1);
     EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 3, 1) + Record("alpha", 10));
 }
+
+const std::string kWiderLog = Header(20, 3, 3, 1) + Record("wider old record", 20);
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CyclicLogOpeningFaultTest,
+    ::testing::Values(OpeningFault{"TruncateFails", kWiderLog, &FailTruncate},
+                      OpeningFault{"HeaderAfterEmptyingFails", kWiderLog, &FailFirstWrite},
+                      OpeningFault{"HeaderOfNewFileFails", "", &FailFirstWrite}),
+    [](const ::testing::TestParamInfo<OpeningFault>& info) { return info.param.name; });
 
 // Runs in a child process of its own mount namespace, on a 1 MiB tmpfs that vanishes with it,
 // and reports what the log went through, one fact a line. A 64 KiB filler file is deleted once
@@ -137,7 +154,7 @@ using CyclicLogFullFileSystemTest = CyclicLogTest;
 TEST_F(CyclicLogFullFileSystemTest, WriteReturnsZeroAndTheLogGoesOnOnceThereIsRoom) {
     const std::string mountPoint = m_logs / "small";
     ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0);
-    ChildProcess child([&](int report, int) { FillLogOnSmallFileSystem(mountPoint, report); });
+    ForkedProcess child([&](int report, int) { FillLogOnSmallFileSystem(mountPoint, report); });
     ASSERT_GT(child.Pid(), 0);
     const std::string mounted = child.ReadLine();
     if (mounted != "mounted") GTEST_SKIP() << mounted;

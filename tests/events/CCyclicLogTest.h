@@ -66,10 +66,10 @@ private:
 // A forked copy of the test process that runs one function, talks to the test over two pipes
 // and ends with _exit, so that none of the test's own clean-up runs twice. The test stops it by
 // its pid and reaps it, at the latest when the object goes away.
-class ChildProcess {
+class ForkedProcess {
 public:
     // body gets the child's ends: the one it reports on, the one it receives commands from.
-    explicit ChildProcess(const std::function<void(int report, int commands)>& body) {
+    explicit ForkedProcess(const std::function<void(int report, int commands)>& body) {
         int report[2];
         int commands[2];
         if (pipe(report) != 0 || pipe(commands) != 0) std::abort();
@@ -85,13 +85,13 @@ public:
         m_report = report[0];
         m_commands = commands[1];
     }
-    ~ChildProcess() {
+    ~ForkedProcess() {
         Kill();
         close(m_report);
         close(m_commands);
     }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    ForkedProcess(const ForkedProcess&) = delete;
+    ForkedProcess& operator=(const ForkedProcess&) = delete;
 
     pid_t Pid() const { return m_pid; }
 

@@ -52,11 +52,11 @@ protected:
 TEST_P(CyclicLogTwoProcessTest, SecondWaitsUntilTheFirstLetsGo) {
     const std::string firstFolder = Folder("first");
     const std::string secondFolder = Folder("second");
-    ChildProcess first(
+    ForkedProcess first(
         [&](int report, int commands) { RunLogProcess(firstFolder, "first", report, commands); });
     ASSERT_EQ(first.ReadLine(), "open 1");
 
-    ChildProcess second(
+    ForkedProcess second(
         [&](int report, int commands) { RunLogProcess(secondFolder, "second", report, commands); });
     while (!second.HasReport() && !IsWaitingForLock(second.Pid())) usleep(1000);
     ASSERT_FALSE(second.HasReport()) << "the second opened its log while the first held it";
