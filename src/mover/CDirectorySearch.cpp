@@ -1,0 +1,52 @@
+#include "mover/CDirectorySearch.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "mover/JoinPath.h"
+#include "mover/WildcardMatch.h"
+#include "platform/SysCalls.h"
+
+int CDirectorySearch::FindFile(const std::string& folder, const std::string& wildcard) {
+    Close();
+    if (JoinPath(folder, wildcard).size() >= PATH_MAX) return 0;
+    m_dir = Sys().opendir(folder.c_str());
+    if (!m_dir) return 0;
+    m_folder = folder;
+    m_wildcard = wildcard;
+    return FetchNext(m_ahead);
+}
+
+int CDirectorySearch::FindNextFile() {
+    m_current = std::move(m_ahead);
+    return FetchNext(m_ahead);
+}
+
+void CDirectorySearch::Close() {
+    if (m_dir) Sys().closedir(m_dir);
+    m_dir = nullptr;
+}
+
+// Reads on to the next matching entry. A read error ends the search like its end does.
+int CDirectorySearch::FetchNext(Entry& entry) {
+    if (!m_dir) return 0;
+    while (const struct dirent* found = Sys().readdir(m_dir)) {
+        if (!MatchesWildcard(m_wildcard, found->d_name)) continue;
+        entry.name = found->d_name;
+        entry.isDirectory = LeadsToFolder(*found);
+        return 1;
+    }
+    return 0;
+}
+
+// Most file systems tell the kind of an entry with it; a link, or an entry of unknown kind,
+// needs a look at what it leads to. A dangling link leads to no folder.
+bool CDirectorySearch::LeadsToFolder(const struct dirent& found) const {
+    if (found.d_type == DT_DIR) return true;
+    if (found.d_type != DT_LNK && found.d_type != DT_UNKNOWN) return false;
+    struct stat status;
+    return Sys().stat(JoinPath(m_folder, found.d_name).c_str(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+// A new entry in a folder under a name of its own, made exclusively, that becomes a final name
+// in one rename. Until then it is removed again when the object goes away, so that a failed
+// copy leaves nothing behind.
+class CTempEntry {
+public:
+    explicit CTempEntry(std::string folder) : m_folder(std::move(folder)) {}
+    ~CTempEntry();
+    CTempEntry(const CTempEntry&) = delete;
+    CTempEntry& operator=(const CTempEntry&) = delete;
+
+    // Creates an empty regular file, write-only and readable by its owner alone; returns its
+    // descriptor, which the object keeps, or -1.
+    int CreateFile();
+
+    // Creates a symbolic link to target; nonzero on success.
+    int CreateSymlink(const std::string& target);
+
+    const std::string& GetPath() const { return m_path; }
+
+    // Renames the entry onto finalPath, replacing whatever has that name; nonzero on success.
+    int Commit(const std::string& finalPath);
+
+private:
+    template <typename Create>
+    int CreateUnique(Create create);
+
+    std::string m_folder;
+    std::string m_path;
+    int m_fd = -1;
+    bool m_created = false;
+};

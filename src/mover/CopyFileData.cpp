@@ -1,0 +1,89 @@
+#include "mover/CopyFileData.h"
+
+#include <errno.h>
+
+#include <cstddef>
+#include <memory>
+
+#include "mover/CSourceWatch.h"
+#include "platform/SysCalls.h"
+
+namespace {
+
+// Large enough for full speed, small enough that a lease break is noticed soon.
+constexpr std::size_t kChunk = 8u << 20;
+constexpr std::size_t kBufferSize = 1u << 20;
+
+enum class Method { kCopyRange, kSendFile, kReadWrite };
+
+// Errors that say the method does not apply to this pair of files, rather than that the copy
+// failed: the next method is tried instead.
+bool Unsupported(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+           error == EBADF;
+}
+
+// Writes all of buffer; false on the first failure.
+bool WriteAll(int out, const char* buffer, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = Sys().write(out, buffer, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        buffer += written;
+        count -= std::size_t(written);
+    }
+    return true;
+}
+
+class CChunkCopier {
+public:
+    CChunkCopier(int in, int out) : m_in(in), m_out(out) {}
+
+    // Bytes copied by one step, 0 at the end of the source, -1 on failure.
+    ssize_t Step() {
+        for (;;) {
+            const ssize_t copied = TryStep();
+            if (copied >= 0) return copied;
+            if (errno == EINTR) continue;
+            if (m_method == Method::kReadWrite || !Unsupported(errno)) return -1;
+            m_method = m_method == Method::kCopyRange ? Method::kSendFile : Method::kReadWrite;
+        }
+    }
+
+private:
+    ssize_t TryStep() {
+        switch (m_method) {
+            case Method::kCopyRange:
+                return Sys().copy_file_range(m_in, nullptr, m_out, nullptr, kChunk, 0);
+            case Method::kSendFile:
+                return Sys().sendfile(m_out, m_in, nullptr, kChunk);
+            case Method::kReadWrite:
+                return ReadWrite();
+        }
+        return -1;
+    }
+
+    ssize_t ReadWrite() {
+        if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
+        const ssize_t count = Sys().read(m_in, m_buffer.get(), kBufferSize);
+        if (count <= 0) return count;
+        return WriteAll(m_out, m_buffer.get(), std::size_t(count)) ? count : -1;
+    }
+
+    int m_in;
+    int m_out;
+    Method m_method = Method::kCopyRange;
+    std::unique_ptr<char[]> m_buffer;
+};
+
+}  // namespace
+
+int CopyFileData(int in, int out, const CSourceWatch& watch) {
+    CChunkCopier copier(in, out);
+    for (;;) {
+        if (!watch.Unchanged()) return 0;
+        const ssize_t copied = copier.Step();
+        if (copied == 0) return 1;
+        if (copied < 0) return 0;
+    }
+}

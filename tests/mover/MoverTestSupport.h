@@ -1,0 +1,87 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/CSettings.h"
+#include "events/CEventReporter.h"
+
+// Settings as a configuration file would give them.
+class TestSettings : public CSettings {
+public:
+    TestSettings(const std::string& source, const std::string& destination,
+                 const std::string& wildcard, unsigned scanTime = 7) {
+        m_strSourcePath = source;
+        m_strDestinationPath = destination;
+        m_strWildCard = wildcard;
+        m_nScanTime = scanTime;
+    }
+};
+
+struct Event {
+    int type;
+    std::string text;
+    bool operator==(const Event& other) const = default;
+};
+void PrintTo(const Event& event, std::ostream* out);
+
+// Keeps every event, formatted as the program formats them, and lets a test act on each one
+// as it is reported, in the middle of a cycle.
+class RecordingReporter : public CEventReporter {
+public:
+    std::vector<Event> m_events;
+    std::function<void(const Event&)> m_onEvent;
+
+protected:
+    void Report(EventType type, const char* format, va_list args) override;
+};
+
+// The texts of the events of a cycle.
+Event LookingFor(const std::string& wildcard, const std::string& source);
+Event Attempting(const std::string& name, const std::string& destination);
+Event Moved(const std::string& name, const std::string& destination);
+Event Failed(const std::string& name, const std::string& destination, int scanTime = 7);
+Event Count(int count);
+Event SourceMissing(const std::string& source, int scanTime = 7);
+Event DestinationMissing(const std::string& destination, int scanTime = 7);
+
+// The events of one cycle over a folder in which names move (true) or fail (false), in the
+// order of names; the cycle's own order is the folder's, so SortedByName puts the per-file pairs
+// of a recorded cycle into the same order.
+std::vector<Event> CycleEvents(const TestSettings& settings,
+                               const std::vector<std::pair<std::string, bool>>& outcomes);
+std::vector<Event> SortedByName(std::vector<Event> events);
+
+// One cycle with these settings; its events.
+std::vector<Event> RunCycle(const TestSettings& settings);
+
+// The names in a folder, sorted; empty for a missing folder.
+std::vector<std::string> ListFolder(const std::string& path);
+
+// Content of the given size that differs from file to file.
+std::string MakeContent(std::size_t size, int seed);
+
+// A forked copy of the test process that runs body and then ends with _exit, so that none of
+// the test's clean-up runs twice. body tells the test it reached its point with ready(). The
+// child is killed and reaped at the latest when the object goes away.
+class ForkedChild {
+public:
+    explicit ForkedChild(const std::function<void(const std::function<void()>& ready)>& body);
+    ~ForkedChild() { Kill(); }
+    ForkedChild(const ForkedChild&) = delete;
+    ForkedChild& operator=(const ForkedChild&) = delete;
+
+    // Blocks until the child called ready(); false when it ended first.
+    bool WaitReady();
+    // Its wait status once it ended by itself.
+    int Wait();
+    void Kill();
+
+private:
+    pid_t m_pid = -1;
+    int m_ready = -1;
+};

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MoverTestSupport.h"
+#include "PrivateMount.h"
+#include "mover/CScanCycle.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Where the source and the destination folder live: one ext4, across ext4 and tmpfs both ways.
+struct FileSystems {
+    const char* label;
+    const char* sourceBase;
+    const char* destinationBase;
+};
+
+const FileSystems kFileSystems[] = {
+    {"WithinExt4", "/tmp", "/tmp"},
+    {"Ext4ToTmpfs", "/tmp", "/dev/shm"},
+    {"TmpfsToExt4", "/dev/shm", "/tmp"},
+};
+
+std::string ContentOf(const std::string& name) {
+    return "content of " + name;
+}
+
+void Put(const std::string& folder, const std::string& name) {
+    WriteFile(folder + "/" + name, ContentOf(name));
+}
+
+void MakeFolder(const std::string& path) {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+}
+
+// A source and a destination folder, each in a fresh folder of its file system.
+class CycleTest : public ::testing::TestWithParam<FileSystems> {
+protected:
+    CycleTest()
+        : m_sourceRoot(GetParam().sourceBase),
+          m_destinationRoot(GetParam().destinationBase),
+          m_source(m_sourceRoot / "in"),
+          m_destination(m_destinationRoot / "out") {
+        MakeFolder(m_source);
+        MakeFolder(m_destination);
+    }
+
+    TestSettings Settings(const std::string& wildcard = "*") const {
+        return TestSettings(m_source, m_destination, wildcard);
+    }
+
+    TempDir m_sourceRoot;
+    TempDir m_destinationRoot;
+    const std::string m_source;
+    const std::string m_destination;
+};
+
+void PrintTo(const FileSystems& fileSystems, std::ostream* out) {
+    *out << fileSystems.label;
+}
+
+std::string FileSystemsName(const ::testing::TestParamInfo<FileSystems>& info) {
+    return info.param.label;
+}
+
+// The cases every cycle must get right, each with its events and the folders it leaves.
+struct CycleCase {
+    const char* label;
+    const char* wildcard;
+    void (*setup)(const std::string& source, const std::string& destination);
+    enum { kSearched, kSourceMissing, kDestinationMissing } ending;
+    std::vector<std::pair<std::string, bool>> outcomes;
+    std::vector<std::string> sourceAfter;
+    std::vector<std::string> destinationAfter;
+};
+
+const CycleCase kCycleCases[] = {
+    {"EmptyFolder",
+     "*",
+     [](const std::string&, const std::string&) {},
+     CycleCase::kSearched,
+     {},
+     {},
+     {}},
+    {"NothingMatches",
+     "*.txt",
+     [](const std::string& source, const std::string&) { Put(source, "b.log"); },
+     CycleCase::kSearched,
+     {},
+     {"b.log"},
+     {}},
+    {"FiveFilesMove",
+     "*.txt",
+     [](const std::string& source, const std::string&) {
+         for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "other.log"})
+             Put(source, name);
+     },
+     CycleCase::kSearched,
+     {{"1.txt", true}, {"2.txt", true}, {"3.txt", true}, {"4.txt", true}, {"5.txt", true}},
+     {"other.log"},
+     {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}},
+    {"BothFoldersMissing",
+     "*",
+     [](const std::string& source, const std::string& destination) {
+         rmdir(source.c_str());
+         rmdir(destination.c_str());
+     },
+     CycleCase::kSourceMissing,
+     {},
+     {},
+     {}},
+    {"DestinationMissing",
+     "*",
+     [](const std::string& source, const std::string& destination) {
+         Put(source, "a.txt");
+         rmdir(destination.c_str());
+     },
+     CycleCase::kDestinationMissing,
+     {},
+     {"a.txt"},
+     {}},
+    {"SourceIsAFile",
+     "*",
+     [](const std::string& source, const std::string&) {
+         rmdir(source.c_str());
+         WriteFile(source, "a file");
+     },
+     CycleCase::kSearched,
+     {},
+     {},
+     {}},
+    {"DestinationIsAFile",
+     "*",
+     [](const std::string& source, const std::string& destination) {
+         Put(source, "a.txt");
+         Put(source, "b.txt");
+         rmdir(destination.c_str());
+         WriteFile(destination, "a file");
+     },
+     CycleCase::kSearched,
+     {{"a.txt", false}, {"b.txt", false}},
+     {"a.txt", "b.txt"},
+     {}},
+    {"MatchingSubfolderSkipped",
+     "*.txt",
+     [](const std::string& source, const std::string&) {
+         MakeFolder(source + "/sub.txt");
+         Put(source, "a.txt");
+     },
+     CycleCase::kSearched,
+     {{"a.txt", true}},
+     {"sub.txt"},
+     {"a.txt"}},
+    {"ReplacesFileOfSameName",
+     "*",
+     [](const std::string& source, const std::string& destination) {
+         Put(source, "a.txt");
+         WriteFile(destination + "/a.txt", "older and longer content");
+     },
+     CycleCase::kSearched,
+     {{"a.txt", true}},
+     {},
+     {"a.txt"}},
+    {"ThreeOfFiveMove",
+     "*.txt",
+     [](const std::string& source, const std::string& destination) {
+         for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}) Put(source, name);
+         // A folder of the same name in the destination cannot be replaced by a file.
+         MakeFolder(destination + "/2.txt");
+         MakeFolder(destination + "/4.txt");
+     },
+     CycleCase::kSearched,
+     {{"1.txt", true}, {"2.txt", false}, {"3.txt", true}, {"4.txt", false}, {"5.txt", true}},
+     {"2.txt", "4.txt"},
+     {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}},
+    {"HiddenReadOnlyAndLinks",
+     "*.txt",
+     [](const std::string& source, const std::string&) {
+         Put(source, ".hidden.txt");
+         Put(source, "read-only.txt");
+         chmod((source + "/read-only.txt").c_str(), 0444);
+         MakeFolder(source + "/folder");
+         symlink("folder", (source + "/link-to-folder.txt").c_str());
+         symlink("read-only.txt", (source + "/link-to-file.txt").c_str());
+         symlink("nowhere", (source + "/dangling.txt").c_str());
+     },
+     CycleCase::kSearched,
+     {{".hidden.txt", true},
+      {"dangling.txt", true},
+      {"link-to-file.txt", true},
+      {"read-only.txt", true}},
+     {"folder", "link-to-folder.txt"},
+     {".hidden.txt", "dangling.txt", "link-to-file.txt", "read-only.txt"}},
+};
+
+TEST_P(CycleTest, EveryCaseReportsAndMovesAsExpected) {
+    for (const CycleCase& c : kCycleCases) {
+        SCOPED_TRACE(c.label);
+        TempDir sourceRoot(GetParam().sourceBase);
+        TempDir destinationRoot(GetParam().destinationBase);
+        const std::string source = sourceRoot / "in";
+        const std::string destination = destinationRoot / "out";
+        MakeFolder(source);
+        MakeFolder(destination);
+        c.setup(source, destination);
+        const TestSettings settings(source, destination, c.wildcard);
+
+        const std::vector<Event> events = SortedByName(RunCycle(settings));
+
+        switch (c.ending) {
+            case CycleCase::kSourceMissing:
+                EXPECT_EQ(events, std::vector<Event>{SourceMissing(source)});
+                break;
+            case CycleCase::kDestinationMissing:
+                EXPECT_EQ(events, std::vector<Event>{DestinationMissing(destination)});
+                break;
+            case CycleCase::kSearched:
+                EXPECT_EQ(events, CycleEvents(settings, c.outcomes));
+                EXPECT_EQ(events.size(), 2 * c.outcomes.size() + 2);
+                break;
+        }
+        EXPECT_EQ(ListFolder(source), c.sourceAfter);
+        EXPECT_EQ(ListFolder(destination), c.destinationAfter);
+        for (const auto& [name, moved] : c.outcomes) {
+            const std::string where = (moved ? destination : source) + "/" + name;
+            if (std::filesystem::is_symlink(where)) continue;
+            EXPECT_EQ(ReadFile(where), ContentOf(name)) << where;
+        }
+    }
+}
+
+// Links move as the links themselves: the same target text, the file they lead to untouched.
+TEST_P(CycleTest, LinksMoveAsLinks) {
+    const TempDir elsewhere;
+    WriteFile(elsewhere / "target", "target content");
+    symlink((elsewhere / "target").c_str(), (m_source + "/absolute").c_str());
+    symlink("../relative/nowhere", (m_source + "/dangling").c_str());
+
+    RunCycle(Settings());
+
+    EXPECT_EQ(std::filesystem::read_symlink(m_destination + "/absolute"), elsewhere / "target");
+    EXPECT_EQ(std::filesystem::read_symlink(m_destination + "/dangling"), "../relative/nowhere");
+    EXPECT_EQ(ReadFile(elsewhere / "target"), "target content");
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});
+}
+
+// Names are bytes: whatever a name holds, it moves unchanged and the events show it unchanged.
+TEST_P(CycleTest, AwkwardNamesMoveByteForByte) {
+    const std::vector<std::string> names = {
+        "\xFF\xFE not UTF-8",
+        "caf\xC3\xA9",
+        "100%",
+        "%s%n%d",
+        "line\nbreak",
+        "carriage\rreturn",
+        "-rf",
+        "--help",
+        " leading and trailing blank ",
+        "tab\there",
+        "star*question?",
+        "[brackets]",
+        "back\\slash",
+        "\"quoted\"",
+        std::string(NAME_MAX, 'n'),
+    };
+    for (const std::string& name : names) Put(m_source, name);
+    const TestSettings settings = Settings();
+
+    std::vector<std::pair<std::string, bool>> outcomes;
+    for (const std::string& name : names) outcomes.emplace_back(name, true);
+    EXPECT_EQ(SortedByName(RunCycle(settings)), CycleEvents(settings, outcomes));
+
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(m_destination + "/" + name), ContentOf(name)) << name;
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});
+}
+
+// The last step of a search finds no more, and the entry it leaves current is still moved.
+TEST_P(CycleTest, SingleFileIsMoved) {
+    Put(m_source, "only");
+    const TestSettings settings = Settings();
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"only", true}}));
+}
+
+// A folder removed in the middle of a cycle: the moves that follow fail and the cycle still
+// ends with its count.
+TEST_P(CycleTest, SourceFolderRemovedDuringCycle) {
+    for (int i = 0; i < 5; ++i) Put(m_source, "f" + std::to_string(i));
+    const TestSettings settings = Settings();
+    RecordingReporter reporter;
+    int attempts = 0;
+    reporter.m_onEvent = [&](const Event& event) {
+        if (event.text.rfind("Attempting", 0) == 0 && ++attempts == 2)
+            std::filesystem::remove_all(m_source);
+    };
+
+    CScanCycle(settings, reporter).Run();
+
+    const std::vector<Event>& events = reporter.m_events;
+    ASSERT_EQ(events.size(), 12u);
+    EXPECT_EQ(events.back(), Count(1));
+    EXPECT_EQ(events[2].type, Information);  // the first file moved
+    for (std::size_t i = 4; i < 11; i += 2) EXPECT_EQ(events[i].type, Warning) << i;
+    ASSERT_EQ(ListFolder(m_destination).size(), 1u);
+    const std::string moved = ListFolder(m_destination)[0];
+    EXPECT_EQ(ReadFile(m_destination + "/" + moved), ContentOf(moved));
+}
+
+// A search pattern, folder and wildcard joined, of PATH_MAX bytes or more finds nothing.
+TEST_P(CycleTest, OverlongSearchPatternFindsNothing) {
+    Put(m_source, "a");
+    const std::size_t room = PATH_MAX - m_source.size() - 1;  // bytes left for the wildcard
+
+    EXPECT_EQ(RunCycle(Settings(std::string(room, '*'))),
+              CycleEvents(Settings(std::string(room, '*')), {}));
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{"a"});
+
+    EXPECT_EQ(RunCycle(Settings(std::string(room - 1, '*'))),
+              CycleEvents(Settings(std::string(room - 1, '*')), {{"a", true}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CycleTest, ::testing::ValuesIn(kFileSystems),
+                         FileSystemsName);
+
+// Source and destination are one folder, reached by three roads. A rename onto itself keeps
+// the file; a copy onto itself followed by deleting the source would lose it.
+class SameFolderTest : public ::testing::Test {
+protected:
+    SameFolderTest() : m_folder(m_root / "in") {
+        MakeFolder(m_folder);
+        Put(m_folder, "a.txt");
+        Put(m_folder, "b.txt");
+    }
+
+    void ExpectFilesStay(const std::string& destination) {
+        const TestSettings settings(m_folder, destination, "*");
+        EXPECT_EQ(SortedByName(RunCycle(settings)),
+                  CycleEvents(settings, {{"a.txt", true}, {"b.txt", true}}));
+        EXPECT_EQ(ListFolder(m_folder), (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_EQ(ReadFile(m_folder + "/a.txt"), ContentOf("a.txt"));
+        EXPECT_EQ(ReadFile(m_folder + "/b.txt"), ContentOf("b.txt"));
+    }
+
+    TempDir m_root;
+    const std::string m_folder;
+};
+
+TEST_F(SameFolderTest, ByPath) {
+    ExpectFilesStay(m_folder);
+}
+
+TEST_F(SameFolderTest, ThroughSymlink) {
+    ASSERT_EQ(symlink(m_folder.c_str(), (m_root / "link").c_str()), 0);
+    ExpectFilesStay(m_root / "link");
+}
+
+// A bind mount is another mount of the same folder, and rename answers EXDEV across it.
+TEST_F(SameFolderTest, ThroughBindMount) {
+    MakeFolder(m_root / "bound");
+    const PrivateMount bound = PrivateMount::Bind(m_folder, m_root / "bound");
+    if (!bound.Mounted()) GTEST_SKIP() << "mounting is refused here";
+    ASSERT_EQ(rename((m_folder + "/a.txt").c_str(), (m_root / "bound/a.txt").c_str()), -1);
+    ASSERT_EQ(errno, EXDEV);
+    ExpectFilesStay(m_root / "bound");
+}
+
+}  // namespace
