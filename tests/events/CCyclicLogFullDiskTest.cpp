@@ -82,6 +82,10 @@ struct OpeningFault {
     void (*install)();
 };
 
+void PrintTo(const OpeningFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
 void FailTruncate() {
     Sys().ftruncate = &FailingTruncate;
 }

@@ -80,21 +80,42 @@ TEST_F(NamedLockTest, FolderWithoutTheRuntimeVariableIsPerUserUnderTmp) {
     EXPECT_EQ(CNamedLock::Folder(), expected);
 }
 
-class NamedLockNameTest : public NamedLockTest,
-                          public ::testing::WithParamInterface<std::string> {};
+// A name that cannot name a file in the lock folder.
+struct BadName {
+    const char* label;
+    std::string name;
+};
 
-TEST_P(NamedLockNameTest, NameThatCannotNameAFileIsRefused) {
+void PrintTo(const BadName& bad, std::ostream* out) {
+    *out << bad.label;
+}
+
+class NamedLockNameTest : public NamedLockTest, public ::testing::WithParamInterface<BadName> {};
+
+TEST_P(NamedLockNameTest, IsRefused) {
     CNamedLock lock;
-    EXPECT_EQ(lock.Acquire(GetParam()), 0);
+    EXPECT_EQ(lock.Acquire(GetParam().name), 0);
     EXPECT_FALSE(lock.IsHeld());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NamedLockNameTest,
-                         ::testing::Values("", ".", "..", "a/b", "/abs", "trailing/",
-                                           std::string(300, 'n')));
+                         ::testing::Values(BadName{"Empty", ""}, BadName{"Dot", "."},
+                                           BadName{"DotDot", ".."}, BadName{"InnerSlash", "a/b"},
+                                           BadName{"LeadingSlash", "/abs"},
+                                           BadName{"TrailingSlash", "trailing/"},
+                                           BadName{"LongerThanAFileName", std::string(300, 'n')}),
+                         [](const ::testing::TestParamInfo<BadName>& info) {
+                             return info.param.label;
+                         });
 
 // The folder exists already as something that is not a private folder of this user.
 enum class Planted { Symlink, File, OtherOwner };
+
+const char* const kPlantedNames[] = {"Symlink", "File", "OtherOwner"};
+
+void PrintTo(Planted planted, std::ostream* out) {
+    *out << kPlantedNames[int(planted)];
+}
 
 class NamedLockUnsafeFolderTest : public NamedLockTest,
                                   public ::testing::WithParamInterface<Planted> {};
@@ -121,8 +142,7 @@ TEST_P(NamedLockUnsafeFolderTest, IsRefused) {
 }
 
 std::string PlantedName(const ::testing::TestParamInfo<Planted>& info) {
-    static const char* const kNames[] = {"Symlink", "File", "OtherOwner"};
-    return kNames[int(info.param)];
+    return kPlantedNames[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, NamedLockUnsafeFolderTest,
