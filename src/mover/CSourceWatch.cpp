@@ -25,7 +25,10 @@ bool SameState(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+// The lease is given up explicitly: closing the descriptor would not end it while a forked
+// process still shares the open file.
 CSourceWatch::~CSourceWatch() {
+    if (m_leased) Sys().fcntl(m_fd, F_SETLEASE, F_UNLCK);
     if (m_fd >= 0) Sys().close(m_fd);
 }
 

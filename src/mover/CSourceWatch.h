@@ -13,7 +13,7 @@
 class CSourceWatch {
 public:
     CSourceWatch() = default;
-    // Closing the descriptor gives the lease up, which lets a waiting writer go on.
+    // Gives the lease up, which lets a waiting writer go on.
     ~CSourceWatch();
     CSourceWatch(const CSourceWatch&) = delete;
     CSourceWatch& operator=(const CSourceWatch&) = delete;

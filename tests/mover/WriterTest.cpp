@@ -1,0 +1,208 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MoverTestSupport.h"
+#include "mover/CScanCycle.h"
+#include "platform/SysCalls.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Within one file system, where a rename moves the file, and across two, where it is copied.
+struct Folders {
+    const char* label;
+    const char* sourceBase;
+    const char* destinationBase;
+};
+
+const Folders kFolders[] = {
+    {"WithinExt4", "/tmp", "/tmp"},
+    {"Ext4ToTmpfs", "/tmp", "/dev/shm"},
+};
+
+class WriterTest : public ::testing::TestWithParam<Folders> {
+protected:
+    WriterTest()
+        : m_sourceRoot(GetParam().sourceBase),
+          m_destinationRoot(GetParam().destinationBase),
+          m_source(m_sourceRoot / "in"),
+          m_destination(m_destinationRoot / "out"),
+          m_settings(m_source, m_destination, "*"),
+          m_file(m_source + "/file") {
+        mkdir(m_source.c_str(), 0755);
+        mkdir(m_destination.c_str(), 0755);
+        WriteFile(m_file, "part 1;");
+    }
+
+    // A process that opens the file with these flags, writes what it is given, and keeps it
+    // open until it is killed.
+    ForkedChild HoldOpen(int flags, const std::string& more = "") {
+        const std::string path = m_file;
+        return ForkedChild([path, flags, more](const std::function<void()>& ready) {
+            const int fd = open(path.c_str(), flags);
+            if (fd < 0) _exit(1);
+            if (!more.empty() && write(fd, more.data(), more.size()) != ssize_t(more.size()))
+                _exit(1);
+            ready();
+            pause();
+        });
+    }
+
+    TempDir m_sourceRoot;
+    TempDir m_destinationRoot;
+    const std::string m_source;
+    const std::string m_destination;
+    const TestSettings m_settings;
+    const std::string m_file;
+    ScopedSysCalls m_restoreSysCalls;
+};
+
+// Refused in every cycle while the writer has it open; moved whole once the writer is gone.
+TEST_P(WriterTest, FileOpenForWritingWaitsForItsWriter) {
+    ForkedChild writer = HoldOpen(O_WRONLY | O_APPEND, "part 2;");
+    ASSERT_TRUE(writer.WaitReady());
+
+    for (int cycle = 0; cycle < 2; ++cycle)
+        EXPECT_EQ(RunCycle(m_settings), CycleEvents(m_settings, {{"file", false}}));
+    EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{});
+
+    writer.Kill();
+    EXPECT_EQ(RunCycle(m_settings), CycleEvents(m_settings, {{"file", true}}));
+    EXPECT_EQ(ReadFile(m_destination + "/file"), "part 1;part 2;");
+}
+
+TEST_P(WriterTest, ReadersDoNotStopTheMove) {
+    ForkedChild reader = HoldOpen(O_RDONLY);
+    ASSERT_TRUE(reader.WaitReady());
+
+    EXPECT_EQ(RunCycle(m_settings), CycleEvents(m_settings, {{"file", true}}));
+    EXPECT_EQ(ReadFile(m_destination + "/file"), "part 1;");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WriterTest, ::testing::ValuesIn(kFolders),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Whether the kernel lists a lease on the inode as being broken.
+bool LeaseIsBreaking(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string field = ":" + std::to_string(inode) + " ";
+    std::string line;
+    while (std::getline(locks, line))
+        if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos &&
+            line.find(field) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Something happens to the file in the middle of a move across file systems, and the move gives
+// way with the source as it was: another process opens it for writing, which breaks the lease
+// (its opening waits until the move lets go), or, where no lease can be had, the file changes.
+// It happens while the data is copied, or after the copy has its name and before the source
+// is deleted, in which case the copy stays. The next cycle moves the file.
+struct GiveWayCase {
+    const char* label;
+    bool leased;
+    bool afterNaming;
+};
+
+const GiveWayCase kGiveWayCases[] = {
+    {"LeaseBrokenDuringCopy", true, false},
+    {"LeaseBrokenAfterNaming", true, true},
+    {"ChangedDuringCopyWithoutLease", false, false},
+    {"ChangedAfterNamingWithoutLease", false, true},
+};
+
+class GiveWayTest : public ::testing::TestWithParam<GiveWayCase> {
+protected:
+    GiveWayTest()
+        : m_source(m_sourceRoot / "in"),
+          m_destination(m_destinationRoot / "out"),
+          m_settings(m_source, m_destination, "*") {
+        mkdir(m_source.c_str(), 0755);
+        mkdir(m_destination.c_str(), 0755);
+        s_file = m_source + "/file";
+        s_leased = GetParam().leased;
+        WriteFile(s_file, m_content);
+        if (!s_leased) {
+            Sys().fcntl = [](int fd, int command, long argument) {
+                if (command != F_SETLEASE) return RealSysCalls().fcntl(fd, command, argument);
+                errno = EACCES;
+                return -1;
+            };
+        }
+        if (GetParam().afterNaming) {
+            Sys().rename = [](const char* from, const char* to) {
+                const int renamed = RealSysCalls().rename(from, to);
+                if (std::string(from).find("/.sorvane-") != std::string::npos) Interfere();
+                return renamed;
+            };
+        } else {
+            Sys().sendfile = [](int out, int in, off_t* offset, std::size_t count) {
+                Interfere();
+                return RealSysCalls().sendfile(out, in, offset, count);
+            };
+        }
+    }
+
+    // Once per test: a writer whose opening waits on the lease, or a change of the file.
+    static void Interfere() {
+        if (s_done) return;
+        s_done = true;
+        if (!s_leased) {
+            std::ofstream(s_file, std::ios::app) << "more";
+            return;
+        }
+        struct stat status;
+        if (lstat(s_file.c_str(), &status) != 0) std::abort();
+        s_writer = std::make_unique<ForkedChild>([](const std::function<void()>&) {
+            const int fd = open(s_file.c_str(), O_WRONLY);
+            _exit(fd >= 0 ? 0 : 1);
+        });
+        while (!LeaseIsBreaking(status.st_ino)) usleep(1000);
+    }
+
+    ~GiveWayTest() override {
+        s_writer.reset();
+        s_done = false;
+    }
+
+    TempDir m_sourceRoot{"/tmp"};
+    TempDir m_destinationRoot{"/dev/shm"};
+    const std::string m_source;
+    const std::string m_destination;
+    const TestSettings m_settings;
+    const std::string m_content = MakeContent(10 << 20, 5);
+    ScopedSysCalls m_restoreSysCalls;
+    static inline std::string s_file;
+    static inline bool s_leased = false;
+    static inline bool s_done = false;
+    static inline std::unique_ptr<ForkedChild> s_writer;
+};
+
+TEST_P(GiveWayTest, SourceStaysAndMovesNextTime) {
+    EXPECT_EQ(RunCycle(m_settings), CycleEvents(m_settings, {{"file", false}}));
+    ASSERT_TRUE(s_done);
+    if (s_writer) {
+        EXPECT_EQ(s_writer->Wait(), 0);  // its opening went through after the move
+    }
+    const std::string expected = s_leased ? m_content : m_content + "more";
+    EXPECT_EQ(ReadFile(s_file), expected);
+    EXPECT_EQ(ListFolder(m_destination), GetParam().afterNaming ? std::vector<std::string>{"file"}
+                                                                : std::vector<std::string>{});
+
+    EXPECT_EQ(RunCycle(m_settings), CycleEvents(m_settings, {{"file", true}}));
+    EXPECT_EQ(ReadFile(m_destination + "/file"), expected);
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GiveWayTest, ::testing::ValuesIn(kGiveWayCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
