@@ -22,7 +22,7 @@ const SysCalls kReal = {
     &::flock,  &::mkdir,     &::lstat,
     &::stat,   &::fstat,     &RealFcntl, &::copy_file_range, &::sendfile,
     &::fchownat, &::fchmodat, &::utimensat, &::readlink, &::symlink,
-    &::opendir, &::readdir,  &::closedir,
+    &::opendir, &::readdir,  &::closedir, &::sync_file_range,
 };
 
 SysCalls g_sys = kReal;

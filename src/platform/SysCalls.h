@@ -38,6 +38,7 @@ struct SysCalls {
     DIR* (*opendir)(const char* path);
     struct dirent* (*readdir)(DIR* directory);
     int (*closedir)(DIR* directory);
+    int (*sync_file_range)(int fd, off_t offset, off_t count, unsigned flags);
 };
 
 // The table in use.
