@@ -1,15 +1,45 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
 #include <QTableView>
+#include <array>
+#include <deque>
+#include <mutex>
 
 #include "app/CEventListView.h"
+#include "events/CEventRow.h"
+#include "ui/CEventTableModel.h"
 
 class CSorvaneDoc;
 
-// The event list window: the bounded event list as a table, newest on top.
+// The event list window: the bounded event list as a table, newest on top, the type picture in
+// front of the label, whole rows selected, no sorting and no action on a click. Rows reported
+// on any thread are handed over to the user-interface thread by a queued call, so a reporter
+// never waits for that thread; there they are put on top in the order they were reported, and
+// the first three columns follow the widest text then in the table.
 class CSorvaneView : public QTableView, public CEventListView {
     Q_OBJECT
 public:
     CSorvaneView(CSorvaneDoc& document, QWidget* parent = nullptr);
     ~CSorvaneView() override;
+
+protected:
+    void OnEventAdded(const CEventRow& row) override;
+
+private:
+    void ShowPendingRows();
+    CEventTableRow MakeTableRow(const CEventRow& row);
+    int MeasureCell(int column, const QString& text);
+    void FitColumns();
+
+    CEventTableModel* m_pModel;
+
+    // Rows reported but not yet in the table, oldest first. Never more than a full table:
+    // older ones would leave it through the cap at once.
+    std::mutex m_pendingMutex;
+    std::deque<CEventRow> m_pendingRows;
+
+    // Measured cell widths by text, per sized column: labels, dates and times repeat.
+    std::array<QHash<QString, int>, CEventTableModel::kSizedColumns> m_cellWidths;
 };
