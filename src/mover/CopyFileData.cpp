@@ -1,6 +1,7 @@
 #include "mover/CopyFileData.h"
 
 #include <errno.h>
+#include <fcntl.h>
 
 #include <cstddef>
 #include <memory>
@@ -78,12 +79,16 @@ private:
 
 }  // namespace
 
+// Each chunk is handed to the disk as soon as it is written, so that the disk works while the
+// next chunk is copied and the final fsync has little left to wait for.
 int CopyFileData(int in, int out, const CSourceWatch& watch) {
     CChunkCopier copier(in, out);
-    for (;;) {
+    for (off_t offset = 0;;) {
         if (!watch.Unchanged()) return 0;
         const ssize_t copied = copier.Step();
         if (copied == 0) return 1;
         if (copied < 0) return 0;
+        Sys().sync_file_range(out, offset, copied, SYNC_FILE_RANGE_WRITE);
+        offset += copied;
     }
 }

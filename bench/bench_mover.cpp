@@ -1,0 +1,288 @@
+// The scan-and-move cycle of the program, with every event reported into the event list and
+// logged, side by side with what bounds it, each ratio from this one run:
+//   (a) 10,000 small files within ext4 beside a bare loop that reads the folder and renames
+//       each entry, with one fsync of each folder at the end (at most 2), and beside rsync
+//       --remove-source-files and rclone move where they are installed (above 1: the cycle is
+//       faster);
+//   (b) four 256 MiB files from tmpfs to ext4 beside cp followed by sync (at least 0.8);
+//   (c) the peak memory of a cycle over 100,000 files against one over 1,000 (at most 16 MiB
+//       more).
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CEventListView.h"
+#include "app/CSorvaneDoc.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSmallFiles = 10000;
+constexpr std::size_t kLargeFileSize = 256u << 20;
+constexpr int kLargeFiles = 4;
+
+// A folder of its own under base, removed at the end of the program.
+class BenchFolder {
+public:
+    explicit BenchFolder(const std::string& base) {
+        std::string pattern = base + "/sorvane-bench-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        m_path = pattern;
+    }
+    ~BenchFolder() { std::filesystem::remove_all(m_path); }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Empties a folder, creating it when missing.
+void Recreate(const std::string& folder) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+}
+
+std::vector<std::string> CreateFiles(const std::string& folder, int count, std::size_t size) {
+    Recreate(folder);
+    const std::string content(size, 'x');
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file-%06d.txt", i);
+        names.push_back(name);
+        const int fd = open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || write(fd, content.data(), size) != ssize_t(size)) std::abort();
+        close(fd);
+    }
+    sync();
+    return names;
+}
+
+template <typename Work>
+double Seconds(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool Installed(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs a program with its output thrown away and waits for it.
+void Run(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.data()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    int status;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+}
+
+// The least this job takes: every entry the folder lists renamed, in the order it lists them,
+// and each folder synced once at the end.
+void BareMove(const std::string& source, const std::string& destination) {
+    DIR* folder = opendir(source.c_str());
+    while (const dirent* entry = readdir(folder))
+        if (entry->d_type == DT_REG)
+            rename((source + "/" + entry->d_name).c_str(),
+                   (destination + "/" + entry->d_name).c_str());
+    closedir(folder);
+    for (const std::string& path : {source, destination}) {
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// The program's own document and event list view, every event listed and logged to a cyclic
+// log. Its worker runs the first cycle at start, over an empty folder, and then waits an
+// hour; the benchmark runs the document's cycle itself.
+class Program {
+public:
+    Program(const BenchFolder& folder, const std::string& name, const std::string& source,
+            const std::string& destination) {
+        Recreate(source);
+        Recreate(destination);
+        const std::string ini = folder / (name + ".ini");
+        FILE* file = std::fopen(ini.c_str(), "w");
+        std::fprintf(file,
+                     "[General]\nSourcePath=%s\nDestinationPath=%s\nWildCard=*\nScanTime=3600\n"
+                     "LogFileEnabled=1\nLogFileName=%s.log\nLogFileDirectory=%s\n",
+                     source.c_str(), destination.c_str(), name.c_str(), (folder / "").c_str());
+        std::fclose(file);
+        if (!m_document.OnOpenDocument(ini)) std::abort();
+        m_view.OnInitialUpdate();
+        // Six start-up events and the two of the first cycle.
+        while (m_view.GetEventCount() < 8)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Program() { m_document.OnCloseDocument(); }
+
+    void Cycle() { m_document.Run(); }
+
+private:
+    CSorvaneDoc m_document;
+    CEventListView m_view{m_document};
+};
+
+struct Folders {
+    BenchFolder onExt4{"/tmp"};
+    BenchFolder onTmpfs{"/dev/shm"};
+    Folders() { setenv("XDG_RUNTIME_DIR", (onExt4 / "").c_str(), 1); }
+};
+
+Folders& GetFolders() {
+    static Folders folders;
+    return folders;
+}
+
+// Averages of the iterations, reported as counters in milliseconds and as ratios.
+void SetCounters(benchmark::State& state, const std::vector<std::pair<std::string, double>>& sums) {
+    for (const auto& [name, sum] : sums) state.counters[name] = sum / double(state.iterations());
+}
+
+void BM_SmallFilesWithinExt4(benchmark::State& state) {
+    const Folders& folders = GetFolders();
+    const std::string source = folders.onExt4 / "small-in";
+    const std::string destination = folders.onExt4 / "small-out";
+    Program program(folders.onExt4, "small", source, destination);
+    const bool rsync = Installed("rsync");
+    const bool rclone = Installed("rclone");
+    double cycle = 0, bare = 0, rsyncTime = 0, rcloneTime = 0;
+    for (auto _ : state) {
+        CreateFiles(source, kSmallFiles, 100);
+        Recreate(destination);
+        const double seconds = Seconds([&] { program.Cycle(); });
+        state.SetIterationTime(seconds);
+        cycle += seconds;
+        if (std::filesystem::directory_iterator(source) != std::filesystem::directory_iterator())
+            std::abort();
+
+        CreateFiles(source, kSmallFiles, 100);
+        Recreate(destination);
+        bare += Seconds([&] { BareMove(source, destination); });
+        if (rsync) {
+            CreateFiles(source, kSmallFiles, 100);
+            Recreate(destination);
+            rsyncTime += Seconds([&] {
+                Run({"rsync", "-a", "--remove-source-files", source + "/", destination + "/"});
+            });
+        }
+        if (rclone) {
+            CreateFiles(source, kSmallFiles, 100);
+            Recreate(destination);
+            rcloneTime += Seconds([&] {
+                Run({"rclone", "move", "--config", "/dev/null", source, destination});
+            });
+        }
+    }
+    std::vector<std::pair<std::string, double>> sums = {
+        {"cycle_ms", 1000 * cycle},
+        {"bare_rename_ms", 1000 * bare},
+        {"cycle/bare", cycle / bare * double(state.iterations())}};
+    if (rsync) sums.push_back({"rsync/cycle", rsyncTime / cycle * double(state.iterations())});
+    if (rclone) sums.push_back({"rclone/cycle", rcloneTime / cycle * double(state.iterations())});
+    SetCounters(state, sums);
+}
+
+void BM_LargeFilesTmpfsToExt4(benchmark::State& state) {
+    const Folders& folders = GetFolders();
+    const std::string source = folders.onTmpfs / "large-in";
+    const std::string destination = folders.onExt4 / "large-out";
+    Program program(folders.onExt4, "large", source, destination);
+    double cycle = 0, copy = 0;
+    for (auto _ : state) {
+        const std::vector<std::string> names = CreateFiles(source, kLargeFiles, kLargeFileSize);
+        Recreate(destination);
+        sync();
+        const double seconds = Seconds([&] { program.Cycle(); });
+        state.SetIterationTime(seconds);
+        cycle += seconds;
+
+        CreateFiles(source, kLargeFiles, kLargeFileSize);
+        Recreate(destination);
+        sync();
+        std::vector<std::string> cp = {"cp"};
+        for (const std::string& name : names) cp.push_back(source + "/" + name);
+        cp.push_back(destination + "/");
+        copy += Seconds([&] {
+            Run(cp);
+            sync();
+        });
+    }
+    const double bytes = double(kLargeFiles) * double(kLargeFileSize) * double(state.iterations());
+    SetCounters(state, {{"cycle_MiB/s", bytes / cycle / (1 << 20) * double(state.iterations())},
+                        {"cp+sync_MiB/s", bytes / copy / (1 << 20) * double(state.iterations())},
+                        {"cycle/cp+sync throughput", copy / cycle * double(state.iterations())}});
+}
+
+// The largest resident size, in MiB, of a forked copy of this process that runs one cycle over
+// count files.
+double PeakMemoryOfCycle(Program& program, const std::string& source, int count) {
+    CreateFiles(source, count, 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        program.Cycle();
+        _exit(0);
+    }
+    int status;
+    struct rusage usage;
+    wait4(pid, &status, 0, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+void BM_PeakMemory(benchmark::State& state) {
+    const Folders& folders = GetFolders();
+    const std::string source = folders.onExt4 / "many-in";
+    const std::string destination = folders.onExt4 / "many-out";
+    Program program(folders.onExt4, "many", source, destination);
+    double few = 0, many = 0;
+    for (auto _ : state) {
+        few += PeakMemoryOfCycle(program, source, 1000);
+        Recreate(destination);
+        many += PeakMemoryOfCycle(program, source, 100000);
+        Recreate(destination);
+        state.SetIterationTime(1);
+    }
+    SetCounters(state,
+                {{"peak_MiB_1000", few}, {"peak_MiB_100000", many}, {"growth_MiB", many - few}});
+}
+
+BENCHMARK(BM_SmallFilesWithinExt4)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeFilesTmpfsToExt4)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
