@@ -7,6 +7,7 @@
 #include "app/CCommandLineInfo.h"
 #include "app/CHeadlessFrontEnd.h"
 #include "app/CSorvaneApp.h"
+#include "ui/RunQtFrontEnd.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         std::printf("Sorvane v%s\n", CSorvaneApp::GetVersionText().c_str());
         return 0;
     }
-    (void)HasDisplay;
+    if (HasDisplay() && !commandLine.headless) return RunQtFrontEnd(argc, argv);
     CHeadlessFrontEnd frontEnd;
     return CSorvaneApp(frontEnd).Main(commandLine);
 }

@@ -1,0 +1,95 @@
+#include "ui/CMainFrame.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+
+#include "app/CSorvaneApp.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CSorvaneView.h"
+#include "ui/MessageBoxes.h"
+
+CMainFrame::CMainFrame(CSorvaneDoc& document, TrayKind trayKind, QWidget* parent)
+    : QMainWindow(parent),
+      m_trayKind(trayKind),
+      m_trayIcon(trayKind),
+      m_pView(new CSorvaneView(document, this)) {
+    setCentralWidget(m_pView);
+    BuildMenuBar();
+    const QIcon icon(QStringLiteral(":/icon128.png"));
+    setWindowIcon(icon);
+    setWindowTitle(GetTitle());
+    m_trayIcon.SetIcon(icon, GetTitle());
+    connect(&m_trayIcon, &CTrayIcon::ShowWindowCommand, this, &CMainFrame::OnShowWindowCommand);
+    connect(&m_trayIcon, &CTrayIcon::ShutdownCommand, this, &QWidget::close);
+    connect(&m_trayIcon, &CTrayIcon::AboutCommand, this, &CMainFrame::OnAbout);
+}
+
+CMainFrame::~CMainFrame() {
+    delete m_pView;
+}
+
+QString CMainFrame::GetTitle() {
+    return QStringLiteral("Sorvane v") + QString::fromStdString(CSorvaneApp::GetVersionText());
+}
+
+void CMainFrame::BuildMenuBar() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    connect(file->addAction(QStringLiteral("&Shutdown")), &QAction::triggered, this,
+            &QWidget::close);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    connect(help->addAction(QStringLiteral("&About Sorvane...")), &QAction::triggered, this,
+            &CMainFrame::OnAbout);
+}
+
+void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
+    setWindowTitle(documentTitle + QStringLiteral(" - ") + GetTitle());
+}
+
+void CMainFrame::HideAfterStartUp() {
+    if (HasTray())
+        hide();
+    else
+        show();
+}
+
+void CMainFrame::OnShowWindowCommand() {
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::EndSession() {
+    SetSessionEnding();
+    emit ShutdownRequested();
+}
+
+void CMainFrame::OnAbout() {
+    CAboutDlg(this).exec();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The window itself only hides: the shutdown destroys it in its turn.
+    event->ignore();
+    if (m_bEndingSession ||
+        AskYesNo(this, QStringLiteral("Are you sure you want to shutdown? This will prevent files "
+                                      "from being moved.")))
+        EndSession();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !HasTray()) return;
+    // Hidden instead of minimised, and left in its normal state; after the state change has
+    // been handled, so that the platform sees the window go away.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            hide();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,82 @@
+#include "ui/CQtFrontEnd.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <cstdio>
+
+#include "platform/CSignalPipe.h"
+#include "platform/MessageBox.h"
+#include "ui/CMainFrame.h"
+#include "ui/CSorvaneView.h"
+#include "ui/MessageBoxes.h"
+
+namespace {
+
+// Start-up messages: on standard error too, for a program started from a terminal or a script.
+void ShowStartUpMessage(const std::string& text) {
+    std::fprintf(stderr, "Sorvane: %s\n", text.c_str());
+    std::fflush(stderr);
+    ShowWarningBox(nullptr, QString::fromStdString(text));
+}
+
+}  // namespace
+
+CQtFrontEnd::CQtFrontEnd() {
+    SetMessageBoxHandler(&ShowStartUpMessage);
+    // The window hides to the tray: the program ends by its own shutdown only.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (CSignalPipe::Install()) {
+        m_pSignalNotifier =
+            new QSocketNotifier(CSignalPipe::GetReadFd(), QSocketNotifier::Read, this);
+        connect(m_pSignalNotifier, &QSocketNotifier::activated, this, &CQtFrontEnd::OnSignal);
+    }
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &CQtFrontEnd::OnCommitData);
+}
+
+CQtFrontEnd::~CQtFrontEnd() {
+    SetMessageBoxHandler(nullptr);
+}
+
+CEventListView* CQtFrontEnd::CreateWindows(CSorvaneDoc& document) {
+    m_pFrame = new CMainFrame(document, DetectTrayKind());
+    connect(m_pFrame, &CMainFrame::ShutdownRequested, qApp, &QCoreApplication::quit);
+    CSorvaneView* view = m_pFrame->GetView();
+    view->SetBalloonSink(&m_pFrame->GetTrayIcon());
+    return view;
+}
+
+void CQtFrontEnd::SetDocumentTitle(const std::string& title) {
+    m_pFrame->SetDocumentTitle(QString::fromStdString(title));
+}
+
+void CQtFrontEnd::HideMainWindow() {
+    m_pFrame->HideAfterStartUp();
+}
+
+void CQtFrontEnd::RunMessageLoop() {
+    QApplication::exec();
+}
+
+void CQtFrontEnd::HideWindows() {
+    m_pFrame->hide();
+}
+
+void CQtFrontEnd::DestroyWindows() {
+    delete m_pFrame;
+    m_pFrame = nullptr;
+}
+
+void CQtFrontEnd::OnSignal() {
+    if (CSignalPipe::ReadSignal() == 0) return;
+    if (m_pFrame)
+        m_pFrame->EndSession();
+    else
+        QCoreApplication::quit();
+}
+
+void CQtFrontEnd::OnCommitData(QSessionManager& manager) {
+    // Nothing to save and nothing to ask: the close that ends the session goes without the
+    // confirmation.
+    manager.release();
+    if (m_pFrame) m_pFrame->SetSessionEnding();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include "app/IFrontEnd.h"
+
+class CMainFrame;
+class QSessionManager;
+
+// The desktop front end: the main window with its tray icon, message boxes on screen (and on
+// standard error), and the end of the session from the session manager or from SIGTERM,
+// SIGINT or SIGHUP, which shuts down without asking.
+class CQtFrontEnd : public QObject, public IFrontEnd {
+    Q_OBJECT
+public:
+    CQtFrontEnd();
+    ~CQtFrontEnd() override;
+
+    CEventListView* CreateWindows(CSorvaneDoc& document) override;
+    void SetDocumentTitle(const std::string& title) override;
+    void HideMainWindow() override;
+    void RunMessageLoop() override;
+    void HideWindows() override;
+    void DestroyWindows() override;
+
+private:
+    void OnSignal();
+    void OnCommitData(QSessionManager& manager);
+
+    CMainFrame* m_pFrame = nullptr;
+    QSocketNotifier* m_pSignalNotifier = nullptr;
+};

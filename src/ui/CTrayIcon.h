@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include "events/IBalloonSink.h"
+#include "ui/CDesktopNotifier.h"
+#include "ui/TrayKind.h"
+
+// The notification-area icon with its menu and its balloons. Right-click opens the menu,
+// double-click (or, on a StatusNotifierItem host, which reports no double-click, activation)
+// stands for "Show &Window"; every other mouse event does nothing.
+class CTrayIcon : public QObject, public IBalloonSink {
+    Q_OBJECT
+public:
+    static constexpr int kMaxTipCharacters = 127;
+    static constexpr int kMaxBalloonTitleCharacters = 48;
+    static constexpr int kMaxBalloonTextCharacters = 200;
+
+    explicit CTrayIcon(TrayKind kind, QObject* parent = nullptr);
+    // Removes the icon from the notification area.
+    ~CTrayIcon() override;
+
+    // Puts the icon into the notification area, or changes it, with the tip (cut to 127
+    // characters) as its tooltip.
+    void SetIcon(const QIcon& icon, const QString& tip);
+
+    QString GetToolTip() const { return m_icon.toolTip(); }
+    QMenu& GetMenu() { return m_menu; }
+
+    // Any thread: the balloon is handed to the user-interface thread without waiting for it.
+    int ShowBalloon(const std::string& title, const std::string& text, unsigned timeout) override;
+
+    // Nonzero when the mouse event was acted on.
+    int OnTrayNotification(QSystemTrayIcon::ActivationReason reason);
+
+signals:
+    void ShowWindowCommand();
+    void ShutdownCommand();
+    void AboutCommand();
+    // A balloon went to the desktop, already cut.
+    void BalloonShown(const QString& title, const QString& text, int timeout);
+
+private:
+    void BuildMenu();
+    void ShowBalloonNow(const QString& title, const QString& text, int timeout);
+
+    TrayKind m_kind;
+    QMenu m_menu;
+    QSystemTrayIcon m_icon;
+    CDesktopNotifier m_notifier;
+};

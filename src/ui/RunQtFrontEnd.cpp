@@ -1,0 +1,20 @@
+#include "ui/RunQtFrontEnd.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <string>
+#include <vector>
+
+#include "app/CCommandLineInfo.h"
+#include "app/CSorvaneApp.h"
+#include "ui/CQtFrontEnd.h"
+
+int RunQtFrontEnd(int& argc, char** argv) {
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("sorvane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon128.png")));
+    const CCommandLineInfo commandLine =
+        CCommandLineInfo::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    CQtFrontEnd frontEnd;
+    return CSorvaneApp(frontEnd).Main(commandLine);
+}

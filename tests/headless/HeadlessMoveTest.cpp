@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The event line without its date and time: label, blank, text. Dates and times of the C
+// locale hold no blank.
+std::string LabelAndText(const std::string& line) {
+    const std::size_t date = line.find(' ', 12);
+    const std::size_t text = line.find(' ', date + 1);
+    return line.substr(0, 12) + line.substr(text + 1);
+}
+
+const std::vector<std::string> kNames = {"report.txt", "100%.txt", "-dash.txt", "caf\xC3\xA9.txt",
+                                         "\xFF\xFE.txt"};
+
+// The program, headless, runs its first cycle from one folder to the other and is stopped:
+// the six start-up events, the cycle's events with every file moved, the shutdown.
+std::vector<std::string> RunProgram(const std::string& source, const std::string& destination) {
+    TempDir home;
+    WriteFile(home / "move.ini", "[General]\nSourcePath=" + source + "\nDestinationPath=" +
+                                     destination + "\nWildCard=*.txt\nScanTime=3600\n");
+    ChildProcess program({SORVANE_BINARY, "move.ini"}, home.Path(),
+                         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
+    const std::size_t cycleEvents = 2 * kNames.size() + 2;
+    EXPECT_EQ(program.WaitForLines(6 + cycleEvents).size(), 6 + cycleEvents) << program.Errors();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+    std::vector<std::string> events;
+    for (const std::string& line : program.Lines()) events.push_back(LabelAndText(line));
+    return events;
+}
+
+// The cycle's part of the events, with each file's attempt and success in the order of names
+// (the program handles them in the order the folder lists them).
+std::vector<std::string> ExpectedEvents(const std::string& source, const std::string& destination) {
+    std::vector<std::string> names = kNames;
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> events = {"Information Looking for \"*.txt\" in \"" + source + "\""};
+    for (const std::string& name : names) {
+        events.push_back("Information Attempting to move file \"" + name + "\" to \"" +
+                         destination + "\"");
+        events.push_back("Information Successfully moved file \"" + name + "\" to \"" +
+                         destination + "\"");
+    }
+    events.push_back("Information " + std::to_string(names.size()) + " file(s) moved");
+    return events;
+}
+
+std::vector<std::string> CycleEventsByName(const std::vector<std::string>& events) {
+    if (events.size() < 8) return events;
+    std::vector<std::string> cycle(events.begin() + 6, events.end() - 1);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = 1; i + 1 < cycle.size(); i += 2)
+        pairs.emplace_back(cycle[i], cycle[i + 1]);
+    std::sort(pairs.begin(), pairs.end());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        cycle[1 + 2 * i] = pairs[i].first;
+        cycle[2 + 2 * i] = pairs[i].second;
+    }
+    return cycle;
+}
+
+// From ext4 to tmpfs and back again: every file whole in its new place, nothing left behind,
+// and the events exactly the cycle's.
+TEST(HeadlessMoveTest, MovesAcrossFileSystemsAndBack) {
+    TempDir onExt4("/tmp");
+    TempDir onTmpfs("/dev/shm");
+    const std::string there = onTmpfs / "out";
+    ASSERT_EQ(mkdir(there.c_str(), 0755), 0);
+    for (const std::string& name : kNames) WriteFile(onExt4 / name, "content of " + name);
+    WriteFile(onExt4 / "stays.log", "not matched");
+
+    for (const auto& [from, to] :
+         {std::pair(onExt4.Path(), there), std::pair(there, onExt4.Path())}) {
+        SCOPED_TRACE(from + " to " + to);
+        const std::vector<std::string> events = RunProgram(from, to);
+        ASSERT_EQ(events.size(), 6 + 2 * kNames.size() + 2 + 1);
+        EXPECT_EQ(events.back(), "Information Sorvane shutdown");
+        EXPECT_EQ(CycleEventsByName(events), ExpectedEvents(from, to));
+        for (const std::string& name : kNames) {
+            EXPECT_EQ(ReadFile(to + "/" + name), "content of " + name) << name;
+            EXPECT_FALSE(FileExists(from + "/" + name)) << name;
+        }
+    }
+    EXPECT_EQ(ReadFile(onExt4 / "stays.log"), "not matched");
+}
+
+}  // namespace
