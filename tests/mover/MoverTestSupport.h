@@ -29,6 +29,16 @@ struct Event {
 };
 void PrintTo(const Event& event, std::ostream* out);
 
+// Table cases with a label print as that label in test listings, not as raw bytes. The test
+// files keep their tables in this same unnamed namespace, where GoogleTest looks for it.
+namespace {
+template <typename Case>
+    requires requires(const Case& c) { c.label; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.label;
+}
+}  // namespace
+
 // Keeps every event, formatted as the program formats them, and lets a test act on each one
 // as it is reported, in the middle of a cycle.
 class RecordingReporter : public CEventReporter {
