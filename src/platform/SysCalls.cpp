@@ -17,12 +17,12 @@ int RealFcntl(int fd, int command, long argument) {
 }
 
 const SysCalls kReal = {
-    &RealOpen, &::close,     &::read,  &::write,  &::pread,
-    &::pwrite, &::ftruncate, &::fsync, &::rename, &::unlink,
-    &::flock,  &::mkdir,     &::lstat,
-    &::stat,   &::fstat,     &RealFcntl, &::copy_file_range, &::sendfile,
-    &::fchownat, &::fchmodat, &::utimensat, &::readlink, &::symlink,
-    &::opendir, &::readdir,  &::closedir, &::sync_file_range,
+    &RealOpen,    &::close,           &::read,     &::write,    &::pread,
+    &::pwrite,    &::ftruncate,       &::fsync,    &::rename,   &::unlink,
+    &::flock,     &::mkdir,           &::lstat,    &::stat,     &::fstat,
+    &RealFcntl,   &::copy_file_range, &::sendfile, &::fchownat, &::fchmodat,
+    &::utimensat, &::readlink,        &::symlink,  &::opendir,  &::readdir,
+    &::closedir,  &::sync_file_range,
 };
 
 SysCalls g_sys = kReal;

@@ -33,7 +33,9 @@ void PrintTo(const Event& event, std::ostream* out);
 // files keep their tables in this same unnamed namespace, where GoogleTest looks for it.
 namespace {
 template <typename Case>
-    requires requires(const Case& c) { c.label; }
+requires requires(const Case& c) {
+    c.label;
+}
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.label;
 }
