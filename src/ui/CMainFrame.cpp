@@ -88,6 +88,9 @@ void CMainFrame::changeEvent(QEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // The platform may report the minimising again after the window went; a report
+            // that is stale by now must not hide a window that was shown again since.
+            if (!isMinimized()) return;
             setWindowState(windowState() & ~Qt::WindowMinimized);
             hide();
         },

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/CSorvaneDoc.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CMainFrame.h"
+#include "ui/MessageBoxCheck.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ModalBoxAnswerer.h"
+
+namespace {
+
+const QString kQuestion =
+    "Are you sure you want to shutdown? This will prevent files from being moved.";
+
+QStringList Texts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (const QAction* action : actions) texts << action->text();
+    return texts;
+}
+
+QAction* FindAction(const QList<QAction*>& actions, const QString& text) {
+    for (QAction* action : actions)
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+QMenu* MenuBarMenu(CMainFrame& frame, const QString& title) {
+    QAction* action = FindAction(frame.menuBar()->actions(), title);
+    return action ? action->menu() : nullptr;
+}
+
+QAction* MenuBarItem(CMainFrame& frame, const QString& title, const QString& item) {
+    QMenu* menu = MenuBarMenu(frame, title);
+    return menu ? FindAction(menu->actions(), item) : nullptr;
+}
+
+QAction* TrayItem(CMainFrame& frame, const QString& item) {
+    return FindAction(frame.GetTrayIcon().GetMenu().actions(), item);
+}
+
+void Trigger(QAction* action) {
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+}
+
+// A frame over an unopened document, the confirmation answered by a preset answer that the
+// test can change, and a note of whether the shutdown was requested.
+class MainFrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_previousHandler = SetQuestionHandler([this](const QString& text) {
+            m_questions.push_back(text);
+            return m_nAnswer;
+        });
+    }
+    void TearDown() override { SetQuestionHandler(m_previousHandler); }
+
+    CMainFrame& MakeFrame(TrayKind kind = TrayKind::Classic) {
+        m_pFrame = std::make_unique<CMainFrame>(m_document, kind);
+        QObject::connect(m_pFrame.get(), &CMainFrame::ShutdownRequested,
+                         [this] { m_bShutdownRequested = true; });
+        return *m_pFrame;
+    }
+
+    CSorvaneDoc m_document;
+    std::unique_ptr<CMainFrame> m_pFrame;
+    QuestionHandler m_previousHandler;
+    std::vector<QString> m_questions;
+    int m_nAnswer = 0;
+    bool m_bShutdownRequested = false;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, MenuBarHasShutdownInFileAndAboutInHelp) {
+    CMainFrame& frame = MakeFrame();
+    EXPECT_EQ(Texts(frame.menuBar()->actions()), QStringList({"&File", "&Help"}));
+    ASSERT_NE(MenuBarMenu(frame, "&File"), nullptr);
+    ASSERT_NE(MenuBarMenu(frame, "&Help"), nullptr);
+    EXPECT_EQ(Texts(MenuBarMenu(frame, "&File")->actions()), QStringList({"&Shutdown"}));
+    EXPECT_EQ(Texts(MenuBarMenu(frame, "&Help")->actions()), QStringList({"&About Sorvane..."}));
+    EXPECT_TRUE(MenuBarItem(frame, "&File", "&Shutdown")->isEnabled());
+    EXPECT_TRUE(MenuBarItem(frame, "&Help", "&About Sorvane...")->isEnabled());
+}
+
+TEST_F(MainFrameTest, CaptionIsTheFileNameThenTheTitleAndTheTooltipIsTheTitle) {
+    CMainFrame& frame = MakeFrame();
+    frame.SetDocumentTitle("mover.ini");
+    EXPECT_EQ(frame.windowTitle(), "mover.ini - Sorvane v1.01");
+    EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01");
+}
+
+TEST_F(MainFrameTest, AfterStartUpTheWindowIsHiddenOnlyWhenATrayCanBringItBack) {
+    const struct {
+        TrayKind kind;
+        bool visible;
+    } cases[] = {
+        {TrayKind::Classic, false},
+        {TrayKind::StatusNotifier, false},
+        {TrayKind::None, true},
+    };
+    for (const auto& c : cases) {
+        CMainFrame& frame = MakeFrame(c.kind);
+        frame.show();
+        frame.HideAfterStartUp();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame.isVisible(), c.visible) << static_cast<int>(c.kind);
+        EXPECT_FALSE(frame.isMinimized()) << static_cast<int>(c.kind);
+    }
+}
+
+TEST_F(MainFrameTest, MinimisingHidesWithATrayAndMinimisesWithout) {
+    const struct {
+        TrayKind kind;
+        bool visible;
+        bool minimised;
+    } cases[] = {
+        {TrayKind::Classic, false, false},
+        {TrayKind::StatusNotifier, false, false},
+        {TrayKind::None, true, true},
+    };
+    for (const auto& c : cases) {
+        CMainFrame& frame = MakeFrame(c.kind);
+        frame.show();
+        frame.showMinimized();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame.isVisible(), c.visible) << static_cast<int>(c.kind);
+        EXPECT_EQ(frame.isMinimized(), c.minimised) << static_cast<int>(c.kind);
+        EXPECT_TRUE(m_questions.empty());
+        EXPECT_FALSE(m_bShutdownRequested);
+    }
+}
+
+TEST_F(MainFrameTest, BothAboutCommandsOpenTheAboutBox) {
+    const struct {
+        const char* where;
+        std::function<QAction*(CMainFrame&)> item;
+    } cases[] = {
+        {"menu bar", [](CMainFrame& f) { return MenuBarItem(f, "&Help", "&About Sorvane..."); }},
+        {"tray menu", [](CMainFrame& f) { return TrayItem(f, "&About..."); }},
+    };
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    for (const auto& c : cases) {
+        ModalBoxAnswerer answerer([&c](QWidget& modal) {
+            auto* about = qobject_cast<CAboutDlg*>(&modal);
+            ASSERT_NE(about, nullptr) << c.where << ": " << modal.metaObject()->className();
+            about->accept();
+        });
+        Trigger(c.item(frame));
+        EXPECT_TRUE(answerer.WasAnswered()) << c.where;
+        EXPECT_TRUE(frame.isVisible()) << c.where;
+    }
+}
+
+// Every way of closing the window asks the same question; only Yes requests the shutdown, and
+// No leaves the window as it was.
+using CloseWay = std::tuple<const char*, std::function<void(CMainFrame&)>>;
+
+class MainFrameCloseTest : public MainFrameTest,
+                           public testing::WithParamInterface<std::tuple<CloseWay, bool>> {};
+
+TEST_P(MainFrameCloseTest, AsksAndOnlyYesShutsDown) {
+    const auto& [way, yes] = GetParam();
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    frame.resize(640, 480);
+    QCoreApplication::processEvents();
+    const QRect geometry = frame.geometry();
+    m_nAnswer = yes ? 1 : 0;
+    std::get<1>(way)(frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_questions, std::vector<QString>{kQuestion});
+    EXPECT_EQ(m_bShutdownRequested, yes);
+    if (!yes) {
+        EXPECT_TRUE(frame.isVisible());
+        EXPECT_EQ(frame.windowState(), Qt::WindowNoState);
+        EXPECT_EQ(frame.geometry(), geometry);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MainFrameCloseTest,
+    testing::Combine(
+        testing::Values(
+            CloseWay{"close", [](CMainFrame& f) { f.close(); }},
+            // What the title bar's close button and Alt+F4 send through the window system.
+            CloseWay{"windowSystemClose", [](CMainFrame& f) { f.windowHandle()->close(); }},
+            CloseWay{"menuBarShutdown",
+                     [](CMainFrame& f) { Trigger(MenuBarItem(f, "&File", "&Shutdown")); }},
+            CloseWay{"trayShutdown", [](CMainFrame& f) { Trigger(TrayItem(f, "&Shutdown")); }}),
+        testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(std::get<0>(info.param))) +
+               (std::get<1>(info.param) ? "Yes" : "No");
+    });
+
+TEST_F(MainFrameTest, ConfirmationIsAModalQuestionBoxWithYesAsTheDefault) {
+    const struct {
+        const char* how;
+        ModalBoxAnswerer::Answer answer;
+        bool shutdown;
+    } cases[] = {
+        {"Return", ModalBoxAnswerer::PressReturn(), true},
+        {"Yes", ModalBoxAnswerer::Click(QMessageBox::Yes), true},
+        {"No", ModalBoxAnswerer::Click(QMessageBox::No), false},
+    };
+    SetQuestionHandler({});
+    for (const auto& c : cases) {
+        CMainFrame& frame = MakeFrame();
+        frame.show();
+        m_bShutdownRequested = false;
+        ModalBoxAnswerer answerer([&c](QWidget& modal) {
+            ExpectMessageBox(modal, {kQuestion, QMessageBox::Question,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes});
+            c.answer(modal);
+        });
+        frame.close();
+        EXPECT_TRUE(answerer.WasAnswered()) << c.how;
+        EXPECT_EQ(m_bShutdownRequested, c.shutdown) << c.how;
+        EXPECT_TRUE(frame.isVisible()) << c.how;
+    }
+}
+
+// "Show &Window" from the tray menu and a double-click on the icon: a visible window hides, a
+// hidden one comes back shown, at its normal size, and active.
+using ShowWindowRoute = std::tuple<const char*, std::function<void(CMainFrame&)>>;
+struct WindowBefore {
+    const char* name;
+    std::function<void(CMainFrame&)> prepare;
+    bool visibleAfter;
+};
+
+class MainFrameShowWindowTest
+    : public MainFrameTest,
+      public testing::WithParamInterface<std::tuple<ShowWindowRoute, WindowBefore>> {};
+
+TEST_P(MainFrameShowWindowTest, TogglesTheWindow) {
+    const auto& [route, before] = GetParam();
+    CMainFrame& frame = MakeFrame();
+    before.prepare(frame);
+    QCoreApplication::processEvents();
+    std::get<1>(route)(frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.isVisible(), before.visibleAfter);
+    if (before.visibleAfter) {
+        EXPECT_EQ(frame.windowState(), Qt::WindowNoState);
+        EXPECT_TRUE(frame.isActiveWindow());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RoutesAndStates, MainFrameShowWindowTest,
+    testing::Combine(testing::Values(ShowWindowRoute{"menuItem",
+                                                     [](CMainFrame& f) {
+                                                         Trigger(TrayItem(f, "Show &Window"));
+                                                     }},
+                                     ShowWindowRoute{"doubleClick",
+                                                     [](CMainFrame& f) {
+                                                         f.GetTrayIcon().OnTrayNotification(
+                                                             QSystemTrayIcon::DoubleClick);
+                                                     }}),
+                     testing::Values(WindowBefore{"Visible", [](CMainFrame& f) { f.show(); },
+                                                  false},
+                                     WindowBefore{"NeverShown", [](CMainFrame&) {}, true},
+                                     WindowBefore{"Hidden",
+                                                  [](CMainFrame& f) {
+                                                      f.show();
+                                                      f.hide();
+                                                  },
+                                                  true},
+                                     WindowBefore{"HiddenWhileMaximised",
+                                                  [](CMainFrame& f) {
+                                                      f.showMaximized();
+                                                      f.hide();
+                                                  },
+                                                  true},
+                                     WindowBefore{"HiddenByMinimising",
+                                                  [](CMainFrame& f) {
+                                                      f.show();
+                                                      f.showMinimized();
+                                                  },
+                                                  true})),
+    [](const auto& info) {
+        return std::string(std::get<0>(std::get<0>(info.param))) + "From" +
+               std::get<1>(info.param).name;
+    });
