@@ -4,6 +4,7 @@
 #include "events/CEventReporter.h"
 #include "mover/CDirectorySearch.h"
 #include "mover/MoveFileDurably.h"
+#include "mover/RemoveStaleTempFiles.h"
 #include "platform/PathExists.h"
 #include "platform/SyncFolder.h"
 
@@ -23,6 +24,8 @@ int CScanCycle::Run() {
             destination.c_str(), scanTime);
         return 0;
     }
+    // Copies cut short by a mover that was killed would otherwise stay for good.
+    RemoveStaleTempFiles(destination);
     const std::string wildcard = m_settings.GetWildCard();
     m_reporter.ReportInformation("Looking for \"%s\" in \"%s\"", wildcard.c_str(), source.c_str());
 

@@ -1,6 +1,8 @@
 #include "mover/CTempEntry.h"
 
 #include <errno.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,12 +13,25 @@
 namespace {
 
 constexpr int kAttempts = 100;
+constexpr std::string_view kPrefix = ".sorvane-";
+constexpr std::string_view kSuffix = ".tmp";
 
 // A name no other mover of this process uses; a leftover of another process under the same
 // name is passed over, because creation is exclusive.
 std::string NextName() {
     static std::atomic<unsigned> counter{0};
-    return ".sorvane-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    return std::string(kPrefix) + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+           std::string(kSuffix);
+}
+
+// The file stays locked while it is written, which tells a sweep for leftovers to pass it over.
+// A sweep that locked it first may have removed it: then the name is no longer ours. Where the
+// file system has no such locks, the file goes unlocked and no sweep removes it either.
+bool ClaimName(int fd, const char* path) {
+    if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    struct stat opened, named;
+    return Sys().fstat(fd, &opened) == 0 && Sys().lstat(path, &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -26,10 +41,19 @@ CTempEntry::~CTempEntry() {
     if (m_created) Sys().unlink(m_path.c_str());
 }
 
+bool CTempEntry::IsTempName(std::string_view name) {
+    return name.size() > kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) &&
+           name.ends_with(kSuffix);
+}
+
 int CTempEntry::CreateFile() {
     CreateUnique([this](const char* path) {
         m_fd = Sys().open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        return m_fd >= 0;
+        if (m_fd < 0 || ClaimName(m_fd, path)) return m_fd >= 0;
+        Sys().close(m_fd);
+        m_fd = -1;
+        errno = EEXIST;  // lost to a sweep: another name
+        return false;
     });
     return m_fd;
 }

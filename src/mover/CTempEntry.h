@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // A new entry in a folder under a name of its own, made exclusively, that becomes a final name
 // in one rename. Until then it is removed again when the object goes away, so that a failed
@@ -12,8 +13,11 @@ public:
     CTempEntry(const CTempEntry&) = delete;
     CTempEntry& operator=(const CTempEntry&) = delete;
 
-    // Creates an empty regular file, write-only and readable by its owner alone; returns its
-    // descriptor, which the object keeps, or -1.
+    // Whether name has the form of the entries this class makes.
+    static bool IsTempName(std::string_view name);
+
+    // Creates an empty regular file, write-only and readable by its owner alone, and holds a
+    // flock on it while the object lives; returns its descriptor, which the object keeps, or -1.
     int CreateFile();
 
     // Creates a symbolic link to target; nonzero on success.

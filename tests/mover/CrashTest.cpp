@@ -133,10 +133,11 @@ TEST_P(CrashTest, EveryFileStaysWholeInOnePlace) {
     for (const std::string& name : ListFolder(m_destination))
         EXPECT_TRUE(name.rfind("large", 0) == 0 || name.rfind(".sorvane-", 0) == 0) << name;
 
-    // The next cycle finishes the work.
+    // The next cycle finishes the work and clears away the copy the killed one left.
     const TestSettings next(m_source, m_destination, "large*");
     RunCycle(next);
     EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});
+    EXPECT_EQ(ListFolder(m_destination), (std::vector<std::string>{Name(0), Name(1), Name(2)}));
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(ReadFile(m_destination + "/" + Name(i)) == m_contents[i]) << Name(i);
 }
