@@ -1,0 +1,16 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Checksum.h"
+
+// Every created file is in exactly one of the folders, whole; nothing else is there. Returns
+// one line per problem.
+std::vector<std::string> CheckFolders(const std::vector<std::string>& folders,
+                                      const std::map<std::string, Checksum>& expected);
+
+// The cyclic log at path has a well-formed header for this width and count, and the file holds
+// only whole records that agree with it. Returns one line per problem.
+std::vector<std::string> CheckCyclicLog(const std::string& path, int width, int count);

@@ -1,0 +1,85 @@
+#include "SoakFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kKiB = 1024;
+constexpr std::size_t kMiB = 1024 * kKiB;
+
+}  // namespace
+
+// Mostly small files, as a scanner or a logger leaves them, with now and then an empty one and
+// a large one that takes a while to copy across file systems.
+std::size_t SoakFiles::PickSize() {
+    const unsigned kind = unsigned(m_random() % 100);
+    if (kind < 10) return 0;
+    if (kind < 70) return m_random() % (64 * kKiB);
+    if (kind < 95) return m_random() % kMiB;
+    return kMiB + m_random() % (3 * kMiB);
+}
+
+bool SoakFiles::WriteRandom(int fd, std::size_t size, Checksum& checksum) {
+    std::vector<unsigned char> data((size + 7) / 8 * 8);
+    for (std::size_t i = 0; i < data.size(); i += 8) {
+        const std::uint64_t word = m_random();
+        for (int b = 0; b < 8; ++b) data[i + std::size_t(b)] = (unsigned char)(word >> (8 * b));
+    }
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t written = write(fd, data.data() + done, size - done);
+        if (written <= 0) return false;
+        done += std::size_t(written);
+    }
+    checksum.Add(data.data(), size);
+    m_bytes += size;
+    return true;
+}
+
+bool SoakFiles::CreateOne(const std::string& folder) {
+    char name[32];
+    std::snprintf(name, sizeof name, "soak-%06u.dat", m_next++);
+    const int fd =
+        open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    Checksum& checksum = m_expected[name];
+    // One file in five stays open for a number of appends.
+    const bool keepOpen = m_random() % 5 == 0;
+    const std::size_t size = PickSize();
+    if (!WriteRandom(fd, keepOpen ? size / 4 : size, checksum)) {
+        close(fd);
+        return false;
+    }
+    if (keepOpen) {
+        m_open[name] = Writer{fd, 1 + int(m_random() % 30)};
+        return true;
+    }
+    return close(fd) == 0;
+}
+
+bool SoakFiles::AppendToOpen() {
+    bool ok = true;
+    for (auto it = m_open.begin(); it != m_open.end();) {
+        Writer& writer = it->second;
+        ok = WriteRandom(writer.fd, m_random() % (128 * kKiB), m_expected[it->first]) && ok;
+        if (--writer.appendsLeft > 0) {
+            ++it;
+            continue;
+        }
+        ok = close(writer.fd) == 0 && ok;
+        it = m_open.erase(it);
+    }
+    return ok;
+}
+
+void SoakFiles::CloseAll() {
+    for (auto& [name, writer] : m_open) close(writer.fd);
+    m_open.clear();
+}
+
+std::size_t SoakFiles::OpenCount() const {
+    return m_open.size();
+}
