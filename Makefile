@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIG ?= examples/sorvane.ini
 
-.PHONY: all deps build run test bench sanitize clean
+.PHONY: all deps build run test bench sanitize soak fuzz clean
 
 all: build
 
@@ -28,6 +28,14 @@ bench: build
 
 sanitize: deps
 	scripts/sanitize
+
+# Two movers in a circle for SOAK_SECONDS (180), one of them killed now and then.
+soak: deps
+	scripts/soak
+
+# The libFuzzer targets, FUZZ_SECONDS (60) each.
+fuzz: deps
+	scripts/fuzz
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan
