@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,6 +53,16 @@ QAction* TrayItem(CMainFrame& frame, const QString& item) {
 void Trigger(QAction* action) {
     ASSERT_NE(action, nullptr);
     action->trigger();
+}
+
+// Something done to the frame, named for the test's name.
+struct FrameAction {
+    const char* name;
+    std::function<void(CMainFrame&)> act;
+};
+
+void PrintTo(const FrameAction& action, std::ostream* out) {
+    *out << action.name;
 }
 
 // A frame over an unopened document, the confirmation answered by a preset answer that the
@@ -166,10 +177,9 @@ TEST_F(MainFrameTest, BothAboutCommandsOpenTheAboutBox) {
 
 // Every way of closing the window asks the same question; only Yes requests the shutdown, and
 // No leaves the window as it was.
-using CloseWay = std::tuple<const char*, std::function<void(CMainFrame&)>>;
 
 class MainFrameCloseTest : public MainFrameTest,
-                           public testing::WithParamInterface<std::tuple<CloseWay, bool>> {};
+                           public testing::WithParamInterface<std::tuple<FrameAction, bool>> {};
 
 TEST_P(MainFrameCloseTest, AsksAndOnlyYesShutsDown) {
     const auto& [way, yes] = GetParam();
@@ -179,7 +189,7 @@ TEST_P(MainFrameCloseTest, AsksAndOnlyYesShutsDown) {
     QCoreApplication::processEvents();
     const QRect geometry = frame.geometry();
     m_nAnswer = yes ? 1 : 0;
-    std::get<1>(way)(frame);
+    way.act(frame);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_questions, std::vector<QString>{kQuestion});
     EXPECT_EQ(m_bShutdownRequested, yes);
@@ -194,16 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, MainFrameCloseTest,
     testing::Combine(
         testing::Values(
-            CloseWay{"close", [](CMainFrame& f) { f.close(); }},
+            FrameAction{"close", [](CMainFrame& f) { f.close(); }},
             // What the title bar's close button and Alt+F4 send through the window system.
-            CloseWay{"windowSystemClose", [](CMainFrame& f) { f.windowHandle()->close(); }},
-            CloseWay{"menuBarShutdown",
-                     [](CMainFrame& f) { Trigger(MenuBarItem(f, "&File", "&Shutdown")); }},
-            CloseWay{"trayShutdown", [](CMainFrame& f) { Trigger(TrayItem(f, "&Shutdown")); }}),
+            FrameAction{"windowSystemClose", [](CMainFrame& f) { f.windowHandle()->close(); }},
+            FrameAction{"menuBarShutdown",
+                        [](CMainFrame& f) { Trigger(MenuBarItem(f, "&File", "&Shutdown")); }},
+            FrameAction{"trayShutdown", [](CMainFrame& f) { Trigger(TrayItem(f, "&Shutdown")); }}),
         testing::Bool()),
     [](const auto& info) {
-        return std::string(std::get<0>(std::get<0>(info.param))) +
-               (std::get<1>(info.param) ? "Yes" : "No");
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Yes" : "No");
     });
 
 TEST_F(MainFrameTest, ConfirmationIsAModalQuestionBoxWithYesAsTheDefault) {
@@ -235,23 +244,26 @@ TEST_F(MainFrameTest, ConfirmationIsAModalQuestionBoxWithYesAsTheDefault) {
 
 // "Show &Window" from the tray menu and a double-click on the icon: a visible window hides, a
 // hidden one comes back shown, at its normal size, and active.
-using ShowWindowRoute = std::tuple<const char*, std::function<void(CMainFrame&)>>;
 struct WindowBefore {
     const char* name;
     std::function<void(CMainFrame&)> prepare;
     bool visibleAfter;
 };
 
+void PrintTo(const WindowBefore& before, std::ostream* out) {
+    *out << before.name;
+}
+
 class MainFrameShowWindowTest
     : public MainFrameTest,
-      public testing::WithParamInterface<std::tuple<ShowWindowRoute, WindowBefore>> {};
+      public testing::WithParamInterface<std::tuple<FrameAction, WindowBefore>> {};
 
 TEST_P(MainFrameShowWindowTest, TogglesTheWindow) {
     const auto& [route, before] = GetParam();
     CMainFrame& frame = MakeFrame();
     before.prepare(frame);
     QCoreApplication::processEvents();
-    std::get<1>(route)(frame);
+    route.act(frame);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.isVisible(), before.visibleAfter);
     if (before.visibleAfter) {
@@ -262,37 +274,34 @@ TEST_P(MainFrameShowWindowTest, TogglesTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     RoutesAndStates, MainFrameShowWindowTest,
-    testing::Combine(testing::Values(ShowWindowRoute{"menuItem",
-                                                     [](CMainFrame& f) {
-                                                         Trigger(TrayItem(f, "Show &Window"));
-                                                     }},
-                                     ShowWindowRoute{"doubleClick",
-                                                     [](CMainFrame& f) {
-                                                         f.GetTrayIcon().OnTrayNotification(
-                                                             QSystemTrayIcon::DoubleClick);
-                                                     }}),
-                     testing::Values(WindowBefore{"Visible", [](CMainFrame& f) { f.show(); },
-                                                  false},
-                                     WindowBefore{"NeverShown", [](CMainFrame&) {}, true},
-                                     WindowBefore{"Hidden",
-                                                  [](CMainFrame& f) {
-                                                      f.show();
-                                                      f.hide();
-                                                  },
-                                                  true},
-                                     WindowBefore{"HiddenWhileMaximised",
-                                                  [](CMainFrame& f) {
-                                                      f.showMaximized();
-                                                      f.hide();
-                                                  },
-                                                  true},
-                                     WindowBefore{"HiddenByMinimising",
-                                                  [](CMainFrame& f) {
-                                                      f.show();
-                                                      f.showMinimized();
-                                                  },
-                                                  true})),
+    testing::Combine(
+        testing::Values(FrameAction{"menuItem",
+                                    [](CMainFrame& f) { Trigger(TrayItem(f, "Show &Window")); }},
+                        FrameAction{"doubleClick",
+                                    [](CMainFrame& f) {
+                                        f.GetTrayIcon().OnTrayNotification(
+                                            QSystemTrayIcon::DoubleClick);
+                                    }}),
+        testing::Values(WindowBefore{"Visible", [](CMainFrame& f) { f.show(); }, false},
+                        WindowBefore{"NeverShown", [](CMainFrame&) {}, true},
+                        WindowBefore{"Hidden",
+                                     [](CMainFrame& f) {
+                                         f.show();
+                                         f.hide();
+                                     },
+                                     true},
+                        WindowBefore{"HiddenWhileMaximised",
+                                     [](CMainFrame& f) {
+                                         f.showMaximized();
+                                         f.hide();
+                                     },
+                                     true},
+                        WindowBefore{"HiddenByMinimising",
+                                     [](CMainFrame& f) {
+                                         f.show();
+                                         f.showMinimized();
+                                     },
+                                     true})),
     [](const auto& info) {
-        return std::string(std::get<0>(std::get<0>(info.param))) + "From" +
-               std::get<1>(info.param).name;
+        return std::string(std::get<0>(info.param).name) + "From" + std::get<1>(info.param).name;
     });

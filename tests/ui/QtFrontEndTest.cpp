@@ -114,6 +114,14 @@ TEST_F(QtFrontEndTest, TheEndOfTheSessionShutsDownWithoutAsking) {
     }
 }
 
+TEST_F(QtFrontEndTest, TheEndOfTheSessionWhileTheConfirmationIsOpenShutsDown) {
+    SetQuestionHandler({});
+    ModalBoxAnswerer signalInstead([](QWidget&) { EndWithSignal(SIGTERM); });
+    EXPECT_EQ(RunAndEndSession([](CMainFrame& frame) { frame.close(); }), 0);
+    EXPECT_TRUE(signalInstead.WasAnswered()) << "no confirmation was open";
+    EXPECT_EQ(FindMainFrame(), nullptr) << "the window outlived the shutdown";
+}
+
 TEST_F(QtFrontEndTest, StartUpMessagesAreModalWarningBoxesWithOkOnly) {
     const struct {
         const char* why;

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,10 @@ struct MouseCase {
     bool menuOpen;
     std::vector<std::string> commands;
 };
+
+void PrintTo(const MouseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TrayIconMouseTest : public TrayIconTest, public testing::WithParamInterface<MouseCase> {
 protected:
