@@ -177,7 +177,6 @@ TEST_F(MainFrameTest, BothAboutCommandsOpenTheAboutBox) {
 
 // Every way of closing the window asks the same question; only Yes requests the shutdown, and
 // No leaves the window as it was.
-
 class MainFrameCloseTest : public MainFrameTest,
                            public testing::WithParamInterface<std::tuple<FrameAction, bool>> {};
 
