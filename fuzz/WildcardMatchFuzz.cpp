@@ -1,5 +1,6 @@
 // The wildcard matcher against a plain matcher by dynamic programming over characters, where a
 // character is a whole valid UTF-8 sequence as the C library decodes it, or else one byte.
+// Disagreements it found were its own: the C library's decoder is laxer than UTF-8.
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +18,15 @@ std::vector<std::string_view> Characters(std::string_view text) {
     std::vector<std::string_view> characters;
     while (!text.empty()) {
         std::mbstate_t state{};
-        wchar_t ignored;
-        const std::size_t decoded = std::mbrtowc(&ignored, text.data(), text.size(), &state);
-        // A NUL decodes to 0 bytes; an invalid or cut sequence to (size_t)-1 or -2.
-        const std::size_t length = decoded == 0 || decoded > text.size() ? 1 : decoded;
-        characters.push_back(text.substr(0, length));
-        text.remove_prefix(length);
+        wchar_t decoded;
+        const std::size_t length = std::mbrtowc(&decoded, text.data(), text.size(), &state);
+        // A NUL decodes to 0 bytes, an invalid or cut sequence to (size_t)-1 or -2; the C
+        // library also takes the old five- and six-byte forms and values past U+10FFFF, which
+        // are no valid UTF-8.
+        const bool valid = length != 0 && length <= text.size() && decoded <= 0x10FFFF;
+        const std::size_t taken = valid ? length : 1;
+        characters.push_back(text.substr(0, taken));
+        text.remove_prefix(taken);
     }
     return characters;
 }

@@ -56,10 +56,13 @@ const WildcardCase kCases[] = {
     {"?", "\xE2\x82\xAC", true},      // €
     {"?", "\xF0\x9F\x98\x80", true},  // a four-byte character
     {"?.txt", "\xC3\xA9.txt", true},
-    {"?", "\xFF", true},           // an invalid byte
-    {"??", "\xC3\x28", true},      // a lead byte without its continuation, then "("
-    {"?", "\xC0\xAF", false},      // an overlong form: two bytes, two characters
-    {"?", "\xED\xA0\x80", false},  // a surrogate: three bytes, three characters
+    {"?", "\xFF", true},                       // an invalid byte
+    {"??", "\xC3\x28", true},                  // a lead byte without its continuation, then "("
+    {"?", "\xC0\xAF", false},                  // an overlong form: two bytes, two characters
+    {"?", "\xED\xA0\x80", false},              // a surrogate: three bytes, three characters
+    {"?", "\xF4\x90\x80\x80", false},          // past U+10FFFF: four characters
+    {"?", "\xFC\xB1\xB1\xB1\xB1\xB1", false},  // an old six-byte form: six characters
+    {"*\xB1\xB1\xB1\xB1", "\xFC\xB1\xB1\xB1\xB1\xB1\xB1\xB1\xB1", true},
     {"\xC3\xA9", "\xC3\xA9", true},
     {"\xFF*", "\xFF\xFE.txt", true},
     // ASCII letters without regard to case; other letters as they are.
