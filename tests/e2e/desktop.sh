@@ -1,0 +1,170 @@
+# Sourced by the end-to-end scripts: a private X server, session bus and tray host, bounded
+# waits, and the program's windows as xdotool sees them. Every helper process is a child of the
+# sourcing script, stopped by its PID and reaped, also when the script fails half-way.
+set -euo pipefail
+
+work=$(mktemp -d /tmp/sorvane-e2e.XXXXXX)
+pids=()
+failed=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failed=1
+}
+
+# wait_until SECONDS COMMAND...: polls the command. The bound only keeps a broken run from
+# hanging; a working one goes on as soon as the command succeeds.
+wait_until() {
+    local tries=$(($1 * 10))
+    shift
+    while ! "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# A process that has ended but is not reaped yet still answers kill -0.
+is_running() {
+    local state
+    state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]
+}
+has_ended() { ! is_running "$1"; }
+
+# Reaped PIDs leave the list, so that cleanup never signals a number the system gave away again.
+forget() {
+    local pid kept=()
+    for pid in "${pids[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+    pids=("${kept[@]}")
+}
+
+# stop PID...: asks each process to end, kills it when it does not, and reaps it.
+stop() {
+    local pid
+    for pid in "$@"; do
+        kill "$pid" 2>/dev/null || true
+        wait_until 10 has_ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        forget "$pid"
+    done
+}
+
+# exit_status PID SECONDS: waits for a process to end by itself and leaves its exit status in
+# $status; a process still running after the bound is stopped and $status is "none".
+exit_status() {
+    status=none
+    wait_until "$2" has_ended "$1" || { stop "$1"; return 0; }
+    status=0
+    wait "$1" || status=$?
+    forget "$1"
+}
+
+cleanup() {
+    [ -n "${DISPLAY:-}" ] && timeout 5 xdotool keyup Escape Return 2>/dev/null
+    while [ ${#pids[@]} -gt 0 ]; do stop "${pids[-1]}"; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+file_has_line() { [ -s "$1" ] && [ "$(wc -l <"$1")" -ge 1 ]; }
+
+start_x_server() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    wait_until 30 file_has_line "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# A bus of the test's own: the standard session configuration would start notification daemons
+# by itself, which outlive the test.
+start_session_bus() {
+    cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/bus</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/bus-address" \
+        2>"$work/bus.log" &
+    pids+=($!)
+    wait_until 30 file_has_line "$work/bus-address" ||
+        { echo "dbus-daemon did not start" >&2; exit 1; }
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-address")
+    unset WAYLAND_DISPLAY SESSION_MANAGER
+    export QT_QPA_PLATFORM=xcb
+}
+
+bus_call() { dbus-send --session --print-reply --reply-timeout=5000 "$@"; }
+bus_has_name() {
+    bus_call --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner \
+        "string:$1"
+}
+
+# Whether a tray host owns the tray selection of screen 0. Qt looks once, at start, to choose
+# between the tray and a window of its own, so the program must not start before.
+tray_host_ready() {
+    python3 - <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+owner = x.XGetSelectionOwner(display, x.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
+x.XCloseDisplay(display)
+sys.exit(0 if owner else 1)
+PY
+}
+
+# trayer, a classic XEmbed tray host, in the top right corner.
+start_tray_host() {
+    trayer --edge top --align right --widthtype request --height 32 --SetDockType false \
+        --transparent false --tint 0x404040 2>"$work/trayer.log" &
+    trayer_pid=$!
+    pids+=($trayer_pid)
+    wait_until 30 tray_host_ready || { echo "trayer did not take the tray" >&2; exit 1; }
+}
+
+# start_sorvane CONFIG: the program under test, its PID in $sorvane_pid.
+start_sorvane() {
+    "$binary" "$1" >"$work/sorvane.out" 2>"$work/sorvane.err" &
+    sorvane_pid=$!
+    pids+=($sorvane_pid)
+}
+
+sorvane_windows() { xdotool search --onlyvisible --pid "$sorvane_pid" --class '^sorvane$' 2>/dev/null; }
+window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE; }
+
+# The program's visible window with this exact title.
+window_named() {
+    local w
+    for w in $(sorvane_windows); do
+        [ "$(xdotool getwindowname "$w")" = "$1" ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+window_gone() { ! window_named "$1"; }
+
+# save_window WINDOW NAME: a picture of that window alone.
+save_window() { timeout 20 import -window "$1" "$shots/$2.png" || fail "no picture $2.png"; }
+# save_area GEOMETRY NAME: a part of the screen, for what lies outside any one window.
+save_area() { timeout 20 import -window root -crop "$1" +repage "$shots/$2.png" || fail "no picture $2.png"; }
+
+# type_keys WINDOW KEY...: focuses the window and types. A key sent to a window that closes on
+# it would fail and stay held down, so the keys go to the focus instead.
+type_keys() {
+    local w=$1
+    shift
+    timeout 10 xdotool windowfocus --sync "$w" || fail "window $w took no focus"
+    xdotool key --delay 50 "$@"
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The main window filled by real cycles under Xvfb, with no tray host, so that the window stays
+# on screen: a source folder of 400 files of which 200 cannot move (a folder of the same name
+# waits in the destination) gives hundreds of Information and Warning rows, and a source folder
+# that vanishes adds its own Warning. The pictures show the table and the About box opened from
+# the "&Help" menu; "&Shutdown" from the "&File" menu then ends the program with status 0.
+# Usage: gui-event-list.sh SORVANE_BINARY SCREENSHOT_DIR
+binary=$1
+shots=$2
+mkdir -p "$shots"
+. "$(dirname "$0")/desktop.sh"
+
+start_x_server
+start_session_bus
+
+mkdir -p "$work/source" "$work/out" "$work/log"
+for i in $(seq -w 0 399); do
+    : >"$work/source/report-$i.txt"
+    [ $((10#$i % 2)) = 1 ] && mkdir "$work/out/report-$i.txt"
+done
+cat >"$work/sorvane.ini" <<INI
+[General]
+SourcePath=$work/source
+DestinationPath=$work/out
+WildCard=*.txt
+ScanTime=2
+LogFileEnabled=1
+LogFileName=sorvane.log
+LogFileDirectory=$work/log
+INI
+title='sorvane.ini - Sorvane v1.01'
+
+log_has() { grep -q -F "$1" "$work/log/sorvane.log"; }
+
+start_sorvane "$work/sorvane.ini"
+wait_until 30 window_named "$title" || { fail "no window without a tray"; cat "$work/sorvane.err" >&2; exit 1; }
+frame=$(window_named "$title")
+timeout 10 xdotool windowmove --sync "$frame" 0 0 windowsize --sync "$frame" 1024 740 ||
+    fail "the window was not placed"
+
+wait_until 60 log_has "200 file(s) moved" || fail "the first cycle did not move the 200 free files"
+log_has "Successfully moved file \"report-000.txt\" to \"$work/out\"" || fail "no success row"
+log_has "Failed to move file \"report-001.txt\" to destination path \"$work/out\". Will try again in 2 second(s)" ||
+    fail "no failure row"
+mv "$work/source" "$work/gone"
+wait_until 15 log_has "The source path \"$work/source\" is not accessible! I will try again in 2 seconds." ||
+    fail "no warning for the vanished source folder"
+sleep 0.5  # lets the table draw the last rows; nothing is asserted on it
+save_window "$frame" event-list
+
+type_keys "$frame" alt+h a
+if wait_until 10 window_named "About Sorvane"; then
+    about=$(window_named "About Sorvane")
+    save_window "$about" about-box
+    type_keys "$about" Return
+    wait_until 10 window_gone "About Sorvane" || fail "OK did not close the About box"
+else
+    fail "\"&About Sorvane...\" opened no About box"
+fi
+
+type_keys "$frame" alt+f s
+if wait_until 10 window_named Sorvane; then
+    type_keys "$(window_named Sorvane)" Return
+else
+    fail "\"&Shutdown\" asked nothing"
+fi
+exit_status "$sorvane_pid" 15
+[ "$status" = 0 ] || fail "exit status $status after Yes"
+log_has "Sorvane shutdown" || fail "no \"Sorvane shutdown\" in the log"
+
+[ "$failed" = 0 ] && echo "gui-event-list: passed" >&2
+exit "$failed"
