@@ -5,21 +5,24 @@ set -euo pipefail
 
 work=$(mktemp -d /tmp/sorvane-e2e.XXXXXX)
 pids=()
-failed=0
 
+# The first failure ends the script, leaving a picture of the screen as it was.
 fail() {
     echo "FAIL: $*" >&2
-    failed=1
+    [ -n "${DISPLAY:-}" ] && timeout 20 import -window root "$shots/failed-$(basename "$0" .sh).png"
+    [ -s "$work/sorvane.err" ] && sed 's/^/sorvane: /' "$work/sorvane.err" >&2
+    exit 1
 }
 
-# wait_until SECONDS COMMAND...: polls the command. The bound only keeps a broken run from
-# hanging; a working one goes on as soon as the command succeeds.
+# wait_until SECONDS COMMAND...: polls the command. The bound, in time rather than in tries
+# since a try itself may be slow, only keeps a broken run from hanging; a working one goes on as
+# soon as the command succeeds.
+now_us() { echo "${EPOCHREALTIME//[.,]/}"; }
 wait_until() {
-    local tries=$(($1 * 10))
+    local deadline=$(($(now_us) + $1 * 1000000))
     shift
-    while ! "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
+    until "$@" >/dev/null 2>&1; do
+        [ "$(now_us)" -lt "$deadline" ] || return 1
         sleep 0.1
     done
 }
@@ -65,13 +68,14 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 file_has_line() { [ -s "$1" ] && [ "$(wc -l <"$1")" -ge 1 ]; }
 
 start_x_server() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     pids+=($!)
-    wait_until 30 file_has_line "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+    wait_until 30 file_has_line "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
@@ -94,8 +98,7 @@ CONF
     dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/bus-address" \
         2>"$work/bus.log" &
     pids+=($!)
-    wait_until 30 file_has_line "$work/bus-address" ||
-        { echo "dbus-daemon did not start" >&2; exit 1; }
+    wait_until 30 file_has_line "$work/bus-address" || fail "dbus-daemon did not start"
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-address")
     unset WAYLAND_DISPLAY SESSION_MANAGER
     export QT_QPA_PLATFORM=xcb
@@ -110,7 +113,7 @@ bus_has_name() {
 # Whether a tray host owns the tray selection of screen 0. Qt looks once, at start, to choose
 # between the tray and a window of its own, so the program must not start before.
 tray_host_ready() {
-    python3 - <<'PY'
+    timeout 5 python3 - <<'PY'
 import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -132,7 +135,7 @@ start_tray_host() {
         --transparent false --tint 0x404040 2>"$work/trayer.log" &
     trayer_pid=$!
     pids+=($trayer_pid)
-    wait_until 30 tray_host_ready || { echo "trayer did not take the tray" >&2; exit 1; }
+    wait_until 30 tray_host_ready || fail "trayer did not take the tray"
 }
 
 # start_sorvane CONFIG: the program under test, its PID in $sorvane_pid.
@@ -155,9 +158,28 @@ window_named() {
 }
 window_gone() { ! window_named "$1"; }
 
+# An open menu: a visible window of the program without a title of its own (X then names it
+# after the program) that is neither the tray icon nor a tooltip, which is how Qt draws balloons.
+open_menu() {
+    local w
+    for w in $(sorvane_windows); do
+        [ "$w" != "${icon:-}" ] && [ "$(xdotool getwindowname "$w")" = sorvane ] || continue
+        window_type "$w" | grep -q TOOLTIP || { echo "$w"; return 0; }
+    done
+    return 1
+}
+menu_closed() { ! open_menu; }
+
+# pick KEY: waits for a menu to open and chooses its item by the access key.
+pick() {
+    wait_until 10 open_menu || fail "no menu opened"
+    xdotool key "$1"
+    wait_until 10 menu_closed || fail "the menu stayed open after \"$1\""
+}
+
 # save_window WINDOW NAME: a picture of that window alone.
 save_window() { timeout 20 import -window "$1" "$shots/$2.png" || fail "no picture $2.png"; }
-# save_area GEOMETRY NAME: a part of the screen, for what lies outside any one window.
+# save_area GEOMETRY NAME: a region of the screen, for what lies outside any one window.
 save_area() { timeout 20 import -window root -crop "$1" +repage "$shots/$2.png" || fail "no picture $2.png"; }
 
 # type_keys WINDOW KEY...: focuses the window and types. A key sent to a window that closes on
@@ -167,4 +189,28 @@ type_keys() {
     shift
     timeout 10 xdotool windowfocus --sync "$w" || fail "window $w took no focus"
     xdotool key --delay 50 "$@"
+}
+
+log_has() { grep -q -F "$1" "$work/log/sorvane.log"; }
+
+# answer_question KEY: answers the program's Yes/No box, which is captioned "Sorvane".
+answer_question() {
+    wait_until 10 window_named Sorvane || fail "no question was asked"
+    type_keys "$(window_named Sorvane)" "$1"
+    wait_until 10 window_gone Sorvane || fail "\"$1\" did not close the question"
+}
+
+# check_about_box PICTURE: the About box is open; its picture is saved, and OK closes it.
+check_about_box() {
+    wait_until 10 window_named "About Sorvane" || fail "no About box opened"
+    save_window "$(window_named "About Sorvane")" "$1"
+    type_keys "$(window_named "About Sorvane")" Return
+    wait_until 10 window_gone "About Sorvane" || fail "OK did not close the About box"
+}
+
+# expect_shutdown HOW: the program ends by itself with status 0 and logs its shutdown.
+expect_shutdown() {
+    exit_status "$sorvane_pid" 15
+    [ "$status" = 0 ] || fail "exit status $status after $1"
+    log_has "Sorvane shutdown" || fail "no \"Sorvane shutdown\" in the log after $1"
 }

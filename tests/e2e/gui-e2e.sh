@@ -32,7 +32,6 @@ warning="The source path \"$work/source\" is not accessible! I will try again in
 title='sorvane.ini - Sorvane v1.01'
 tray_corner=500x260+524+0
 
-log_has() { grep -q -F "$1" "$work/log/sorvane.log"; }
 main_window_visible() { window_named "$title"; }
 main_window_hidden() { ! main_window_visible; }
 
@@ -56,34 +55,15 @@ balloon_window() {
     return 1
 }
 
-# The tray menu: a visible window of the program without a title of its own (X then names it
-# after the program) that is neither the icon nor a balloon.
-menu_window() {
-    local w
-    for w in $(sorvane_windows); do
-        [ "$w" != "$icon" ] && [ "$(xdotool getwindowname "$w")" = sorvane ] || continue
-        window_type "$w" | grep -q TOOLTIP || { echo "$w"; return 0; }
-    done
-    return 1
-}
-menu_closed() { ! menu_window; }
-
-# With no window manager the window keeps Qt's small first size; a wider one shows every column.
-show_all_columns() {
-    timeout 10 xdotool windowsize --sync "$1" 900 420 || fail "the window was not resized"
-    sleep 0.3  # lets the table draw at its new size; nothing is asserted on it
-}
-
 mouse_away() { xdotool mousemove 200 740; }
 
-# tray_menu KEY: opens the tray menu with a right-click on the icon and picks the item by its
-# access key.
+# tray_menu KEY [PICTURE]: opens the tray menu with a right-click on the icon, saves its
+# picture when named, and picks the item by its access key.
 tray_menu() {
     xdotool mousemove --window "$icon" 8 8 click 3
-    wait_until 10 menu_window || { fail "a right-click opened no menu"; return 1; }
-    [ -n "${2:-}" ] && save_area "$tray_corner" "$2"
-    xdotool key "$1"
-    wait_until 10 menu_closed || fail "the menu stayed open after \"$1\""
+    wait_until 10 open_menu || fail "a right-click opened no menu"
+    [ -z "${2:-}" ] || save_area "$tray_corner" "$2"
+    pick "$1"
     mouse_away
 }
 
@@ -92,18 +72,15 @@ double_click_icon() {
     mouse_away
 }
 
-# answer_shutdown KEY: "&Shutdown" from the tray menu, answered with KEY in the confirmation.
-answer_shutdown() {
-    local box
-    tray_menu s || return 0
-    wait_until 10 window_named Sorvane || { fail "\"&Shutdown\" asked nothing"; return 0; }
-    box=$(window_named Sorvane)
-    type_keys "$box" "$1"
+# With no window manager the window keeps Qt's small first size; a wider one shows every column.
+show_all_columns() {
+    timeout 10 xdotool windowsize --sync "$1" 900 420 || fail "the window was not resized"
+    sleep 0.3  # lets the table draw at its new size; nothing is asserted on it
 }
 
 # === 1. classic tray ========================================================================
 start_sorvane "$work/sorvane.ini"
-wait_until 30 find_icon || { fail "the icon never appeared in the tray"; cat "$work/sorvane.err" >&2; exit 1; }
+wait_until 30 find_icon || fail "the icon never appeared in the tray"
 icon=$(find_icon)
 wait_until 10 main_window_hidden || fail "the window is visible after start-up"
 
@@ -118,14 +95,7 @@ double_click_icon
 wait_until 10 main_window_visible || fail "a double-click did not show the window"
 
 tray_menu a
-if wait_until 10 window_named "About Sorvane"; then
-    about=$(window_named "About Sorvane")
-    save_window "$about" about-box-from-tray
-    type_keys "$about" Return
-    wait_until 10 window_gone "About Sorvane" || fail "OK did not close the About box"
-else
-    fail "\"&About...\" opened no About box"
-fi
+check_about_box about-box-from-tray
 
 rmdir "$work/source"
 wait_until 15 balloon_window || fail "the missing source folder raised no balloon"
@@ -133,15 +103,14 @@ save_area "$tray_corner" balloon
 log_has "$warning" || fail "the warning is not in the log"
 mkdir "$work/source"
 
-answer_shutdown n
-wait_until 10 window_gone Sorvane || fail "No did not close the confirmation"
+tray_menu s
+answer_question n
 is_running "$sorvane_pid" || fail "No ended the program"
 main_window_visible >/dev/null || fail "No changed the window"
 
-answer_shutdown Return
-exit_status "$sorvane_pid" 15
-[ "$status" = 0 ] || fail "exit status $status after Yes"
-log_has "Sorvane shutdown" || fail "no \"Sorvane shutdown\" in the log"
+tray_menu s
+answer_question Return
+expect_shutdown Yes
 xwininfo -root -tree | grep -q '"sorvane"' && fail "a window of the program is left"
 save_area "$tray_corner" tray-after-shutdown
 stop "$trayer_pid"
@@ -149,14 +118,13 @@ stop "$trayer_pid"
 # === 2. StatusNotifierItem host and desktop notifications ===================================
 status-notifier-watcher 2>"$work/watcher.log" &
 pids+=($!)
-wait_until 30 bus_has_name org.kde.StatusNotifierWatcher ||
-    { echo "the watcher did not come up" >&2; exit 1; }
+wait_until 30 bus_has_name org.kde.StatusNotifierWatcher || fail "the watcher did not come up"
 # Without --print-reply the watcher ignores the registration.
 bus_call --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
     org.kde.StatusNotifierWatcher.RegisterStatusNotifierHost string:org.kde.StatusNotifierHost-e2e >/dev/null
 dunst 2>"$work/dunst.log" &
 pids+=($!)
-wait_until 30 bus_has_name org.freedesktop.Notifications || { echo "dunst did not come up" >&2; exit 1; }
+wait_until 30 bus_has_name org.freedesktop.Notifications || fail "dunst did not come up"
 dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
     "type='method_return',sender='org.freedesktop.Notifications'" >"$work/monitor.log" 2>&1 &
 monitor_pid=$!
@@ -188,32 +156,22 @@ awk '
 
 first=$(sed -n 1p "$work/notifications")
 second=$(sed -n 2p "$work/notifications")
-[ "$(cut -f3 <<<"$first")" = '"Warning    "' ] || fail "the notification is not titled \"Warning    \""
-[ "$(cut -f4 <<<"$first")" = "\"$warning\"" ] || fail "the notification does not carry the warning"
-[ "$(cut -f1 <<<"$first")" = 0 ] || fail "the first notification replaces another"
+[ "$(cut -f3 <<<"$first")" = '"Warning    "' ] || fail "the notification is not titled \"Warning    \": $first"
+[ "$(cut -f4 <<<"$first")" = "\"$warning\"" ] || fail "the notification does not carry the warning: $first"
+[ "$(cut -f1 <<<"$first")" = 0 ] || fail "the first notification replaces another: $first"
 [ -n "$(cut -f2 <<<"$first")" ] && [ "$(cut -f1 <<<"$second")" = "$(cut -f2 <<<"$first")" ] ||
-    fail "the second notification does not replace the first"
+    fail "the second notification does not replace the first: $first / $second"
 [ "$(timeout 10 dunstctl count displayed)" -le 1 ] || fail "notifications pile up on the desktop"
-[ "$failed" = 0 ] || cat "$work/notifications" >&2
 
-item=$(bus_call --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.ListNames |
-    grep -o 'org\.kde\.StatusNotifierItem-[0-9-]*' | head -n1 || true)
 # The watcher knows the item by the bus name it registered with.
 item=$(bus_call --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
     string:RegisteredStatusNotifierItems | grep -o 'string "[^"]*"' | cut -d'"' -f2 | head -n1 || true)
-if [ -n "$item" ]; then
-    main_window_hidden || fail "the window is visible after start-up"
-    bus_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:0 int32:0 >/dev/null
-    wait_until 10 main_window_visible || fail "activation did not show the window"
-else
-    fail "the icon is not on the bus"
-fi
+[ -n "$item" ] || fail "the icon is not on the bus"
+main_window_hidden || fail "the window is visible after start-up"
+bus_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:0 int32:0 >/dev/null
+wait_until 10 main_window_visible || fail "activation did not show the window"
 
 kill -TERM "$sorvane_pid"
-exit_status "$sorvane_pid" 15
-[ "$status" = 0 ] || fail "exit status $status after SIGTERM"
-log_has "Sorvane shutdown" || fail "no \"Sorvane shutdown\" in the log after SIGTERM"
-
-[ "$failed" = 0 ] && echo "gui-e2e: passed" >&2
-exit "$failed"
+expect_shutdown SIGTERM
+echo "gui-e2e: passed" >&2

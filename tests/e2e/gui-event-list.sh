@@ -30,10 +30,8 @@ LogFileDirectory=$work/log
 INI
 title='sorvane.ini - Sorvane v1.01'
 
-log_has() { grep -q -F "$1" "$work/log/sorvane.log"; }
-
 start_sorvane "$work/sorvane.ini"
-wait_until 30 window_named "$title" || { fail "no window without a tray"; cat "$work/sorvane.err" >&2; exit 1; }
+wait_until 30 window_named "$title" || fail "no window without a tray"
 frame=$(window_named "$title")
 timeout 10 xdotool windowmove --sync "$frame" 0 0 windowsize --sync "$frame" 1024 740 ||
     fail "the window was not placed"
@@ -48,25 +46,12 @@ wait_until 15 log_has "The source path \"$work/source\" is not accessible! I wil
 sleep 0.5  # lets the table draw the last rows; nothing is asserted on it
 save_window "$frame" event-list
 
-type_keys "$frame" alt+h a
-if wait_until 10 window_named "About Sorvane"; then
-    about=$(window_named "About Sorvane")
-    save_window "$about" about-box
-    type_keys "$about" Return
-    wait_until 10 window_gone "About Sorvane" || fail "OK did not close the About box"
-else
-    fail "\"&About Sorvane...\" opened no About box"
-fi
+type_keys "$frame" alt+h
+pick a
+check_about_box about-box
 
-type_keys "$frame" alt+f s
-if wait_until 10 window_named Sorvane; then
-    type_keys "$(window_named Sorvane)" Return
-else
-    fail "\"&Shutdown\" asked nothing"
-fi
-exit_status "$sorvane_pid" 15
-[ "$status" = 0 ] || fail "exit status $status after Yes"
-log_has "Sorvane shutdown" || fail "no \"Sorvane shutdown\" in the log"
-
-[ "$failed" = 0 ] && echo "gui-event-list: passed" >&2
-exit "$failed"
+type_keys "$frame" alt+f
+pick s
+answer_question Return
+expect_shutdown Yes
+echo "gui-event-list: passed" >&2
