@@ -1,7 +1,9 @@
 // The scan-and-move cycle of the program, with every event reported into the event list and
 // logged, side by side with what bounds it, each ratio from this one run:
 //   (a) 10,000 small files within ext4 beside a bare loop that reads the folder and renames
-//       each entry, with one fsync of each folder at the end (at most 2), and beside rsync
+//       each entry, with one fsync of each folder at the end (at most 2), beside the same loop
+//       with each file first opened and leased as the cycle guards it against writers, and
+//       beside rsync
 //       --remove-source-files and rclone move where they are installed (above 1: the cycle is
 //       faster);
 //   (b) four 256 MiB files from tmpfs to ext4 beside cp followed by sync (at least 0.8);
@@ -26,6 +28,7 @@
 
 #include "app/CEventListView.h"
 #include "app/CSorvaneDoc.h"
+#include "mover/CSourceWatch.h"
 
 extern char** environ;
 
@@ -110,13 +113,19 @@ void Run(const std::vector<std::string>& arguments) {
 }
 
 // The least this job takes: every entry the folder lists renamed, in the order it lists them,
-// and each folder synced once at the end.
-void BareMove(const std::string& source, const std::string& destination) {
+// and each folder synced once at the end. Guarded, each file is first taken from any writer as
+// the cycle takes it, which a move that never takes a file still being written cannot skip.
+void BareMove(const std::string& source, const std::string& destination, bool guarded = false) {
     DIR* folder = opendir(source.c_str());
-    while (const dirent* entry = readdir(folder))
-        if (entry->d_type == DT_REG)
-            rename((source + "/" + entry->d_name).c_str(),
-                   (destination + "/" + entry->d_name).c_str());
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_type != DT_REG) continue;
+        const std::string from = source + "/" + entry->d_name;
+        CSourceWatch watch;
+        struct stat status;
+        if (guarded && (lstat(from.c_str(), &status) != 0 || !watch.Begin(from, status)))
+            std::abort();
+        rename(from.c_str(), (destination + "/" + entry->d_name).c_str());
+    }
     closedir(folder);
     for (const std::string& path : {source, destination}) {
         const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
@@ -179,7 +188,7 @@ void BM_SmallFilesWithinExt4(benchmark::State& state) {
     Program program(folders.onExt4, "small", source, destination);
     const bool rsync = Installed("rsync");
     const bool rclone = Installed("rclone");
-    double cycle = 0, bare = 0, rsyncTime = 0, rcloneTime = 0;
+    double cycle = 0, bare = 0, guarded = 0, rsyncTime = 0, rcloneTime = 0;
     for (auto _ : state) {
         CreateFiles(source, kSmallFiles, 100);
         Recreate(destination);
@@ -192,6 +201,10 @@ void BM_SmallFilesWithinExt4(benchmark::State& state) {
         CreateFiles(source, kSmallFiles, 100);
         Recreate(destination);
         bare += Seconds([&] { BareMove(source, destination); });
+
+        CreateFiles(source, kSmallFiles, 100);
+        Recreate(destination);
+        guarded += Seconds([&] { BareMove(source, destination, true); });
         if (rsync) {
             CreateFiles(source, kSmallFiles, 100);
             Recreate(destination);
@@ -210,7 +223,9 @@ void BM_SmallFilesWithinExt4(benchmark::State& state) {
     std::vector<std::pair<std::string, double>> sums = {
         {"cycle_ms", 1000 * cycle},
         {"bare_rename_ms", 1000 * bare},
-        {"cycle/bare", cycle / bare * double(state.iterations())}};
+        {"guarded_rename_ms", 1000 * guarded},
+        {"cycle/bare", cycle / bare * double(state.iterations())},
+        {"cycle/guarded", cycle / guarded * double(state.iterations())}};
     if (rsync) sums.push_back({"rsync/cycle", rsyncTime / cycle * double(state.iterations())});
     if (rclone) sums.push_back({"rclone/cycle", rcloneTime / cycle * double(state.iterations())});
     SetCounters(state, sums);
