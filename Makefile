@@ -30,12 +30,12 @@ sanitize: deps
 	scripts/sanitize
 
 # Two movers in a circle for SOAK_SECONDS (180), one of them killed now and then.
-soak: deps
-	scripts/soak
+soak: build
+	scripts/soak $(BUILD)
 
 # The libFuzzer targets, FUZZ_SECONDS (60) each.
 fuzz: deps
 	scripts/fuzz
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-soak build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz
