@@ -26,8 +26,10 @@ public:
     void SetDocumentTitle(const std::string& title) override {
         m_calls.push_back("SetDocumentTitle " + title);
     }
+    // The worker runs by then, so its first event may already be there too.
     void HideMainWindow() override {
-        m_calls.push_back("HideMainWindow after " + std::to_string(m_pView->GetEventCount()));
+        m_calls.push_back("HideMainWindow");
+        m_eventsWhenHidden = m_pView->GetEventCount();
     }
     void RunMessageLoop() override {
         m_calls.push_back("RunMessageLoop");
@@ -44,6 +46,7 @@ public:
 
     std::vector<std::string> m_calls;
     std::vector<std::string> m_events;  // oldest first
+    std::size_t m_eventsWhenHidden = 0;
     std::unique_ptr<CEventListView> m_pView;
 };
 
@@ -78,10 +81,11 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
                        "WildCard=*.txt\nScanTime=3600\n");
     EXPECT_EQ(RunWith({"--ignored", ini, "second.ini"}), 0);
 
-    EXPECT_EQ(m_frontEnd.m_calls,
-              (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini",
-                                        "HideMainWindow after 6", "RunMessageLoop", "HideWindows",
-                                        "DestroyWindows"}));
+    EXPECT_EQ(
+        m_frontEnd.m_calls,
+        (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini", "HideMainWindow",
+                                  "RunMessageLoop", "HideWindows", "DestroyWindows"}));
+    EXPECT_GE(m_frontEnd.m_eventsWhenHidden, 6u);
     const std::vector<std::string> expected = {
         "Sorvane v1.01 started",
         "Using configuration file \"" + ini + "\"",
