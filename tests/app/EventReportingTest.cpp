@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <clocale>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,7 +7,7 @@
 #include "app/CEventListView.h"
 #include "app/CSorvaneDoc.h"
 #include "events/IBalloonSink.h"
-#include "platform/Clock.h"
+#include "support/FixedClock.h"
 
 namespace {
 
@@ -28,25 +25,14 @@ public:
     std::vector<Balloon> m_balloons;
 };
 
-std::time_t FixedClock() {
-    return 1797353512;
-}  // 2026-12-15 16:51:52 UTC
-
 class EventReportingTest : public testing::Test {
 protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        std::setlocale(LC_ALL, "C");
-        m_previousClock = SetClock(&FixedClock);
-        m_view.SetBalloonSink(&m_balloons);
-    }
-    void TearDown() override { SetClock(m_previousClock); }
+    void SetUp() override { m_view.SetBalloonSink(&m_balloons); }
 
+    FixedClock m_clock;
     CSorvaneDoc m_document;
     CEventListView m_view{m_document};
     RecordingBalloons m_balloons;
-    ClockFunction m_previousClock = nullptr;
 };
 
 }  // namespace

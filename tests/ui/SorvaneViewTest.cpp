@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -9,8 +8,6 @@
 #include <QTest>
 #include <algorithm>
 #include <array>
-#include <clocale>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,28 +15,19 @@
 
 #include "app/CSorvaneDoc.h"
 #include "events/EventType.h"
-#include "platform/Clock.h"
+#include "support/FixedClock.h"
 #include "support/TestSupport.h"
 #include "ui/CSorvaneView.h"
 #include "ui/EventImages.h"
 
 namespace {
 
-std::time_t FixedClock() {
-    return 1797353512;  // 2026-12-15 16:51:52 UTC
-}
-
 class SorvaneViewTest : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        std::setlocale(LC_ALL, "C");
-        m_previousClock = SetClock(&FixedClock);
         m_view.resize(900, 400);
         m_view.show();
     }
-    void TearDown() override { SetClock(m_previousClock); }
 
     // Runs the queued hand-overs, as the message loop would.
     static void ShowQueuedRows() { QCoreApplication::processEvents(); }
@@ -69,9 +57,9 @@ protected:
             EXPECT_EQ(m_view.columnWidth(column), ContentWidth(column)) << "column " << column;
     }
 
+    FixedClock m_clock;
     CSorvaneDoc m_document;
     CSorvaneView m_view{m_document};
-    ClockFunction m_previousClock = nullptr;
 };
 
 // The document as a valid configuration file leaves it, scanning once an hour.
