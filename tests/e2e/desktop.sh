@@ -139,6 +139,22 @@ start_tray_host() {
 }
 
 # start_sorvane CONFIG: the program under test, its PID in $sorvane_pid.
+# write_config SCANTIME: the program's configuration, moving *.txt from $work/source to
+# $work/out and logging to $work/log/sorvane.log.
+write_config() {
+    mkdir -p "$work/source" "$work/out" "$work/log"
+    cat >"$work/sorvane.ini" <<INI
+[General]
+SourcePath=$work/source
+DestinationPath=$work/out
+WildCard=*.txt
+ScanTime=$1
+LogFileEnabled=1
+LogFileName=sorvane.log
+LogFileDirectory=$work/log
+INI
+}
+
 start_sorvane() {
     "$binary" "$1" >"$work/sorvane.out" 2>"$work/sorvane.err" &
     sorvane_pid=$!

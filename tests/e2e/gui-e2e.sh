@@ -17,17 +17,7 @@ start_x_server
 start_session_bus
 start_tray_host
 
-mkdir -p "$work/source" "$work/out" "$work/log"
-cat >"$work/sorvane.ini" <<INI
-[General]
-SourcePath=$work/source
-DestinationPath=$work/out
-WildCard=*.txt
-ScanTime=1
-LogFileEnabled=1
-LogFileName=sorvane.log
-LogFileDirectory=$work/log
-INI
+write_config 1
 warning="The source path \"$work/source\" is not accessible! I will try again in 1 seconds."
 title='sorvane.ini - Sorvane v1.01'
 tray_corner=500x260+524+0

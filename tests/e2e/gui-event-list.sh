@@ -18,16 +18,7 @@ for i in $(seq -w 0 399); do
     : >"$work/source/report-$i.txt"
     [ $((10#$i % 2)) = 1 ] && mkdir "$work/out/report-$i.txt"
 done
-cat >"$work/sorvane.ini" <<INI
-[General]
-SourcePath=$work/source
-DestinationPath=$work/out
-WildCard=*.txt
-ScanTime=2
-LogFileEnabled=1
-LogFileName=sorvane.log
-LogFileDirectory=$work/log
-INI
+write_config 2
 title='sorvane.ini - Sorvane v1.01'
 
 start_sorvane "$work/sorvane.ini"
