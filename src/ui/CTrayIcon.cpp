@@ -28,20 +28,20 @@ void CTrayIcon::BuildMenu() {
 
 void CTrayIcon::SetIcon(const QIcon& icon, const QString& tip) {
     m_icon.setIcon(icon);
-    m_icon.setToolTip(QString::fromStdString(
-        CutToCharacters(tip.toStdString(), kMaxTipCharacters)));
+    m_icon.setToolTip(
+        QString::fromStdString(CutToCharacters(tip.toStdString(), kMaxTipCharacters)));
     m_icon.show();
 }
 
 int CTrayIcon::ShowBalloon(const std::string& title, const std::string& text, unsigned timeout) {
     const QString cutTitle =
         QString::fromStdString(CutToCharacters(title, kMaxBalloonTitleCharacters));
-    const QString cutText = QString::fromStdString(CutToCharacters(text, kMaxBalloonTextCharacters));
+    const QString cutText =
+        QString::fromStdString(CutToCharacters(text, kMaxBalloonTextCharacters));
     const int milliseconds = static_cast<int>(timeout);
     // Queued even on the user-interface thread: the reporting thread holds the event lock.
     QMetaObject::invokeMethod(
-        this, [=, this] { ShowBalloonNow(cutTitle, cutText, milliseconds); },
-        Qt::QueuedConnection);
+        this, [=, this] { ShowBalloonNow(cutTitle, cutText, milliseconds); }, Qt::QueuedConnection);
     return 1;
 }
 
