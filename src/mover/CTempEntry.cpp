@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "mover/JoinPath.h"
+#include "mover/PathNamesFile.h"
 #include "platform/SysCalls.h"
 
 namespace {
@@ -29,9 +30,8 @@ std::string NextName() {
 // file system has no such locks, the file goes unlocked and no sweep removes it either.
 bool ClaimName(int fd, const char* path) {
     if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
-    struct stat opened, named;
-    return Sys().fstat(fd, &opened) == 0 && Sys().lstat(path, &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    struct stat opened;
+    return Sys().fstat(fd, &opened) == 0 && PathNamesFile(path, opened);
 }
 
 }  // namespace

@@ -6,19 +6,8 @@
 #include "mover/CSourceWatch.h"
 #include "mover/CopyAcrossFileSystems.h"
 #include "mover/JoinPath.h"
+#include "mover/PathNamesFile.h"
 #include "platform/SysCalls.h"
-
-namespace {
-
-// Whether path names the very file described by status, as the same folder reached by another
-// mount does.
-bool NamesFile(const std::string& path, const struct stat& status) {
-    struct stat other;
-    return Sys().lstat(path.c_str(), &other) == 0 && other.st_dev == status.st_dev &&
-           other.st_ino == status.st_ino;
-}
-
-}  // namespace
 
 // A rename within one file system replaces the destination atomically and survives a power cut
 // whole, so it needs no sync of its own: the caller syncs both folders once after many moves.
@@ -35,6 +24,6 @@ int MoveFileDurably(const std::string& sourceFolder, const std::string& destinat
     if (Sys().rename(from.c_str(), to.c_str()) == 0) return 1;
     if (errno != EXDEV) return 0;
     // A file copied onto itself and then deleted would be lost: it stays, as in a rename.
-    if (NamesFile(to, watch.GetStatus())) return 1;
+    if (PathNamesFile(to, watch.GetStatus())) return 1;
     return CopyAcrossFileSystems(watch, sourceFolder, destinationFolder, name);
 }

@@ -5,6 +5,7 @@
 
 #include "mover/CTempEntry.h"
 #include "mover/JoinPath.h"
+#include "mover/PathNamesFile.h"
 #include "platform/SysCalls.h"
 
 namespace {
@@ -15,10 +16,9 @@ namespace {
 void RemoveIfStale(const std::string& path) {
     const int fd = Sys().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return;
-    struct stat opened, named;
+    struct stat opened;
     if (Sys().flock(fd, LOCK_EX | LOCK_NB) == 0 && Sys().fstat(fd, &opened) == 0 &&
-        S_ISREG(opened.st_mode) && Sys().lstat(path.c_str(), &named) == 0 &&
-        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+        S_ISREG(opened.st_mode) && PathNamesFile(path, opened))
         Sys().unlink(path.c_str());
     Sys().close(fd);
 }

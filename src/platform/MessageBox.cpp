@@ -9,12 +9,12 @@ namespace {
 std::mutex g_mutex;
 MessageBoxHandler g_handler;
 
-void WriteToStandardError(const std::string& text) {
+}  // namespace
+
+void WriteMessageToStandardError(const std::string& text) {
     std::fprintf(stderr, "Sorvane: %s\n", text.c_str());
     std::fflush(stderr);
 }
-
-}  // namespace
 
 void ShowMessageBox(const std::string& text) {
     MessageBoxHandler handler;
@@ -25,7 +25,7 @@ void ShowMessageBox(const std::string& text) {
     if (handler)
         handler(text);
     else
-        WriteToStandardError(text);
+        WriteMessageToStandardError(text);
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -9,6 +9,9 @@ using MessageBoxHandler = std::function<void(const std::string& text)>;
 
 void ShowMessageBox(const std::string& text);
 
+// Writes "Sorvane: " and the text to standard error, at once.
+void WriteMessageToStandardError(const std::string& text);
+
 // Installs a handler and returns the previous one. An empty handler restores the default,
 // which writes "Sorvane: " and the text to standard error.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <cstdio>
 
 #include "platform/CSignalPipe.h"
 #include "platform/MessageBox.h"
@@ -14,8 +13,7 @@ namespace {
 
 // Start-up messages: on standard error too, for a program started from a terminal or a script.
 void ShowStartUpMessage(const std::string& text) {
-    std::fprintf(stderr, "Sorvane: %s\n", text.c_str());
-    std::fflush(stderr);
+    WriteMessageToStandardError(text);
     ShowWarningBox(nullptr, QString::fromStdString(text));
 }
 

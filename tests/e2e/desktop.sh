@@ -1,8 +1,12 @@
 # Sourced by the end-to-end scripts: a private X server, session bus and tray host, bounded
 # waits, and the program's windows as xdotool sees them. Every helper process is a child of the
 # sourcing script, stopped by its PID and reaped, also when the script fails half-way.
+# The sourcing script's arguments: SORVANE_BINARY SCREENSHOT_DIR.
 set -euo pipefail
 
+binary=$1
+shots=$2
+mkdir -p "$shots"
 work=$(mktemp -d /tmp/sorvane-e2e.XXXXXX)
 pids=()
 

@@ -8,9 +8,6 @@
 #      bus: the warning arrives as a desktop notification titled "Warning    ", the next one
 #      replaces it, activation shows the window, and SIGTERM shuts down without asking.
 # Usage: gui-e2e.sh SORVANE_BINARY SCREENSHOT_DIR
-binary=$1
-shots=$2
-mkdir -p "$shots"
 . "$(dirname "$0")/desktop.sh"
 
 start_x_server

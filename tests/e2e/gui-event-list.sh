@@ -5,9 +5,6 @@
 # that vanishes adds its own Warning. The pictures show the table and the About box opened from
 # the "&Help" menu; "&Shutdown" from the "&File" menu then ends the program with status 0.
 # Usage: gui-event-list.sh SORVANE_BINARY SCREENSHOT_DIR
-binary=$1
-shots=$2
-mkdir -p "$shots"
 . "$(dirname "$0")/desktop.sh"
 
 start_x_server
