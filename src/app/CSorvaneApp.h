@@ -10,8 +10,9 @@ class CEventListView;
 class IFrontEnd;
 
 // Takes a command line to a running mover and back down, in a fixed order: the document, the
-// windows, the configuration, the log, the six start-up events, the worker, the window hidden;
-// at the end the shutdown event, the worker stopped, the windows and log gone, the document.
+// windows, the configuration, the log, the six start-up events, the warnings about folders
+// others may change, the worker, the window hidden; at the end the shutdown event, the worker
+// stopped, the windows and log gone, the document.
 class CSorvaneApp {
 public:
     explicit CSorvaneApp(IFrontEnd& frontEnd);

@@ -1,10 +1,30 @@
 #include "app/CSorvaneDoc.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "app/CEventListView.h"
 #include "app/CSorvaneApp.h"
 #include "mover/CScanCycle.h"
+#include "platform/FolderSafety.h"
+
+namespace {
+
+// The folders on the way to either path that other users may change, each once, the source's
+// first.
+std::vector<std::string> FoldersOthersMayChangeOnEither(const std::string& source,
+                                                        const std::string& destination) {
+    std::vector<std::string> folders = FoldersOthersMayChange(source);
+    for (std::string& folder : FoldersOthersMayChange(destination))
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    return folders;
+}
+
+}  // namespace
 
 CSorvaneDoc::~CSorvaneDoc() {
     Stop();
@@ -22,6 +42,15 @@ void CSorvaneDoc::StartMover() {
     ReportInformation("Destination path \"%s\"", GetDestinationPath().c_str());
     ReportInformation("Wild card \"%s\"", GetWildCard().c_str());
     ReportInformation("Scan Time: %u seconds", GetScanTime());
+    // A user who may rename or replace entries in such a folder can swap in a symlink and steer
+    // what root reads or writes; as anyone else the mover can do no more than its user could.
+    if (geteuid() == 0)
+        for (const std::string& folder :
+             FoldersOthersMayChangeOnEither(GetSourcePath(), GetDestinationPath()))
+            ReportWarning(
+                "The folder \"%s\" can be changed by other users (writable by others, no sticky "
+                "bit): moving files through it as root is unsafe",
+                folder.c_str());
     m_nInterval = GetScanTime() * 1000u;  // wraps modulo 2^32, as the interval always has
     Start();
 }

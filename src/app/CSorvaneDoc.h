@@ -24,7 +24,9 @@ public:
     const std::string& GetPathName() const { return m_strPathName; }
     std::string GetTitle() const;
 
-    // Announces the settings in six events, sets the pause and starts the worker.
+    // Announces the settings in six events, warns when running as root of every folder on the
+    // way to the source or destination that other users may change, sets the pause and starts
+    // the worker.
     void StartMover();
 
     // Reports the shutdown and stops the worker before anything it uses goes away.

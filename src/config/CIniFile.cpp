@@ -1,12 +1,9 @@
 #include "config/CIniFile.h"
 
-#include <cstddef>
 #include <fstream>
 #include <string_view>
 
 namespace {
-
-constexpr std::size_t kMaxValueLength = 254;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -69,10 +66,16 @@ int CIniFile::HasSection(const std::string& section) const {
 }
 
 std::string CIniFile::ReadString(const std::string& key, const std::string& section) const {
+    std::string value = ReadWholeString(key, section);
+    if (value.size() > kMaxValueLength) value.resize(kMaxValueLength);
+    return value;
+}
+
+std::string CIniFile::ReadWholeString(const std::string& key, const std::string& section) const {
     std::string value;
     ForEachKey(m_strPath, section, [&](std::string_view name, std::string_view text) {
         if (!EqualNoCase(name, key)) return false;
-        value = text.substr(0, kMaxValueLength);
+        value = text;
         return true;
     });
     return value;

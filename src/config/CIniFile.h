@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Reads one INI file the way the Windows profile reader does: case-insensitive names, values
@@ -7,6 +8,9 @@
 // sections or keys counts. The file is read afresh on every call and never written.
 class CIniFile {
 public:
+    // The length ReadString cuts values to.
+    static constexpr std::size_t kMaxValueLength = 254;
+
     explicit CIniFile(std::string path) : m_strPath(std::move(path)) {}
 
     // Nonzero when the section holds at least one key.
@@ -14,6 +18,9 @@ public:
 
     // The key's value in the section, or empty when either is absent.
     std::string ReadString(const std::string& key, const std::string& section) const;
+
+    // The same value before it is cut, so that a caller can tell a cut value from a whole one.
+    std::string ReadWholeString(const std::string& key, const std::string& section) const;
 
 private:
     std::string m_strPath;

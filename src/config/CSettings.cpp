@@ -2,6 +2,7 @@
 
 #include "config/CIniFile.h"
 #include "config/ParseUnsigned.h"
+#include "platform/FolderSafety.h"
 #include "platform/MessageBox.h"
 #include "platform/PathExists.h"
 
@@ -15,6 +16,17 @@ int Refuse(const std::string& message) {
     return 0;
 }
 
+// A folder cut to the INI file's value length names another folder, often its parent, so a
+// path that long is refused rather than cut.
+bool IsTooLong(const std::string& path) {
+    return path.size() > CIniFile::kMaxValueLength;
+}
+
+int RefuseTooLong(const char* key) {
+    return Refuse(std::string("The ") + key +
+                  " in the [General] section of the configuration file is too long");
+}
+
 }  // namespace
 
 int CSettings::ReadConfiguration(const std::string& path) {
@@ -24,16 +36,18 @@ int CSettings::ReadConfiguration(const std::string& path) {
     if (!ini.HasSection(kSection))
         return Refuse("[General] Section is missing from configuration file");
 
-    m_strSourcePath = ini.ReadString("SourcePath", kSection);
+    m_strSourcePath = ini.ReadWholeString("SourcePath", kSection);
     if (m_strSourcePath.empty())
         return Refuse(
             "A SourcePath must be specified in the [General] section of the configuration file");
+    if (IsTooLong(m_strSourcePath)) return RefuseTooLong("SourcePath");
 
-    m_strDestinationPath = ini.ReadString("DestinationPath", kSection);
+    m_strDestinationPath = ini.ReadWholeString("DestinationPath", kSection);
     if (m_strDestinationPath.empty())
         return Refuse(
             "A DestinationPath must be specified in the [General] section of the configuration "
             "file");
+    if (IsTooLong(m_strDestinationPath)) return RefuseTooLong("DestinationPath");
 
     m_strWildCard = ini.ReadString("WildCard", kSection);
     if (m_strWildCard.empty() || m_strWildCard == "*.*")
@@ -49,11 +63,19 @@ int CSettings::ReadConfiguration(const std::string& path) {
             return Refuse(
                 "A valid LogFileName must be specified in the [General] section of the "
                 "configuration file");
-        m_strLogFileDirectory = ini.ReadString("LogFileDirectory", kSection);
+        m_strLogFileDirectory = ini.ReadWholeString("LogFileDirectory", kSection);
         if (m_strLogFileDirectory.empty())
             return Refuse(
                 "A valid LogFileDirectory must be specified in the [General] section of the "
                 "configuration file");
+        if (IsTooLong(m_strLogFileDirectory)) return RefuseTooLong("LogFileDirectory");
     }
+
+    m_nSettleTime = kDefaultSettleTime;
+    ParseUnsigned(ini.ReadString("SettleTime", kSection), m_nSettleTime);
+
+    // Folders that do not exist yet are checked by the mover on every cycle instead.
+    if (SameFolder(m_strSourcePath, m_strDestinationPath))
+        return Refuse("The SourcePath and DestinationPath must not be the same folder");
     return 1;
 }

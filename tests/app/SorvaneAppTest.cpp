@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -39,13 +41,16 @@ public:
     void HideWindows() override { m_calls.push_back("HideWindows"); }
     void DestroyWindows() override {
         m_calls.push_back("DestroyWindows");
-        for (std::size_t i = m_pView->GetEventCount(); i-- > 0;)
+        for (std::size_t i = m_pView->GetEventCount(); i-- > 0;) {
             m_events.push_back(m_pView->GetEvent(i).text);
+            m_types.push_back(m_pView->GetEvent(i).type);
+        }
         m_pView.reset();
     }
 
     std::vector<std::string> m_calls;
     std::vector<std::string> m_events;  // oldest first
+    std::vector<int> m_types;           // of m_events
     std::size_t m_eventsWhenHidden = 0;
     std::unique_ptr<CEventListView> m_pView;
 };
@@ -98,6 +103,46 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
         "Sorvane shutdown",
     };
     EXPECT_EQ(m_frontEnd.m_events, expected);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// Root moving files through a folder others may change is warned of once per folder, after
+// the start-up events and before anything the worker reports.
+TEST_F(SorvaneAppTest, WarnsAsRootOfFoldersOthersMayChange) {
+    if (geteuid() != 0) GTEST_SKIP() << "the warning is for root only";
+    const std::string shared = m_dir / "shared";
+    for (const auto& [folder, mode] :
+         {std::pair{shared, 0777}, {shared + "/in", 0777}, {shared + "/out", 0755}}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+    const std::string ini = m_dir / "mover.ini";
+    WriteFile(ini, "[General]\nSourcePath=" + shared + "/in\nDestinationPath=" + shared +
+                       "/out\nWildCard=*.txt\nScanTime=3600\n");
+    EXPECT_EQ(RunWith({ini}), 0);
+
+    const std::string warning =
+        "\" can be changed by other users (writable by others, no sticky bit): moving files "
+        "through it as root is unsafe";
+    const std::vector<std::string> expected = {
+        "Sorvane v1.01 started",
+        "Using configuration file \"" + ini + "\"",
+        "Source path \"" + shared + "/in\"",
+        "Destination path \"" + shared + "/out\"",
+        "Wild card \"*.txt\"",
+        "Scan Time: 3600 seconds",
+        "The folder \"" + shared + warning,
+        "The folder \"" + shared + "/in" + warning,
+    };
+    ASSERT_GE(m_frontEnd.m_events.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(m_frontEnd.m_events.begin(),
+                                       m_frontEnd.m_events.begin() + expected.size()),
+              expected);
+    EXPECT_EQ(
+        std::vector<int>(m_frontEnd.m_types.begin(), m_frontEnd.m_types.begin() + expected.size()),
+        (std::vector<int>{Information, Information, Information, Information, Information,
+                          Information, Warning, Warning}));
+    EXPECT_EQ(m_frontEnd.m_events.back(), "Sorvane shutdown");
     EXPECT_TRUE(m_messages.empty());
 }
 

@@ -50,14 +50,29 @@ const ReadCase kReadCases[] = {
 
 TEST_F(IniFileTest, ReadsValuesLikeTheProfileReader) {
     for (const ReadCase& c : kReadCases) {
-        EXPECT_EQ(Write(c.content).ReadString("Key", "General"), c.expected) << c.name;
+        const CIniFile ini = Write(c.content);
+        EXPECT_EQ(ini.ReadString("Key", "General"), c.expected) << c.name;
+        EXPECT_EQ(ini.ReadWholeString("Key", "General"), c.expected) << c.name;
     }
 }
 
-TEST_F(IniFileTest, CutsValuesTo254Characters) {
-    const std::string value(300, 'v');
-    EXPECT_EQ(Write("[General]\nKey=" + value + "\n").ReadString("Key", "General"),
-              value.substr(0, 254));
+TEST_F(IniFileTest, CutsValuesTo254CharactersButCanTellWhole) {
+    const struct {
+        const char* label;
+        std::size_t length;
+        const char* quote;  // around the value in the file
+    } cases[] = {
+        {"fits", 254, ""},
+        {"one too many", 255, ""},
+        {"far too long", 300, ""},
+        {"quotes dropped before the cut", 256, "\""},
+    };
+    for (const auto& c : cases) {
+        const std::string value(c.length, 'v');
+        const CIniFile ini = Write("[General]\nKey=" + (c.quote + value + c.quote) + "  \n");
+        EXPECT_EQ(ini.ReadString("Key", "General"), value.substr(0, 254)) << c.label;
+        EXPECT_EQ(ini.ReadWholeString("Key", "General"), value) << c.label;
+    }
 }
 
 TEST_F(IniFileTest, SectionCountsOnlyWithAKey) {
@@ -80,5 +95,6 @@ TEST_F(IniFileTest, ArbitraryBytesAndHugeLinesAreSafe) {
     const CIniFile ini = Write(garbage + "\n[General]\nKey=" + huge + "\n" + garbage);
     EXPECT_TRUE(ini.HasSection("General"));
     EXPECT_EQ(ini.ReadString("Key", "General"), huge.substr(0, 254));
+    EXPECT_EQ(ini.ReadWholeString("Key", "General"), huge);
     EXPECT_EQ(Write(std::string("\0\0[General]\0\nKey=1", 19)).ReadString("Key", "General"), "");
 }

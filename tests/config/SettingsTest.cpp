@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "PrivateBindMount.h"
 #include "config/CSettings.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
@@ -23,7 +26,21 @@ const char kLogDirectory[] =
     "A valid LogFileDirectory must be specified in the [General] section of the configuration "
     "file";
 
+const char kSourceTooLong[] =
+    "The SourcePath in the [General] section of the configuration file is too long";
+const char kDestinationTooLong[] =
+    "The DestinationPath in the [General] section of the configuration file is too long";
+const char kLogDirectoryTooLong[] =
+    "The LogFileDirectory in the [General] section of the configuration file is too long";
+const char kSameFolder[] = "The SourcePath and DestinationPath must not be the same folder";
+
 const std::string kGood = "[General]\nSourcePath=/in\nDestinationPath=/out\nWildCard=*.txt\n";
+const std::string kLogOn = "LogFileEnabled=1\nLogFileName=x.log\n";
+
+// An absolute path of that many characters, of folders that do not exist.
+std::string LongPath(std::size_t length) {
+    return "/" + std::string(length - 1, 'p');
+}
 
 struct Case {
     const char* name;
@@ -48,6 +65,22 @@ const Case kCases[] = {
     {"logging on, no directory", kGood + "LogFileEnabled=2\nLogFileName=x.log\n", kLogDirectory},
     {"logging yes is off", kGood + "LogFileEnabled=yes\n", nullptr},
     {"logging true is off", kGood + "LogFileEnabled=true\n", nullptr},
+    {"255-character source", "[General]\nSourcePath=" + LongPath(255) + "\n", kSourceTooLong},
+    {"254-character source", "[General]\nSourcePath=" + LongPath(254) + "\nDestinationPath=/out\n",
+     kWildCard},
+    {"quotes do not count", "[General]\nSourcePath=\"" + LongPath(254) + "\"\nDestinationPath=/o\n",
+     kWildCard},
+    {"255-character destination",
+     "[General]\nSourcePath=/in\nDestinationPath=" + LongPath(255) + "\nWildCard=*.*\n",
+     kDestinationTooLong},
+    {"254-character destination",
+     "[General]\nSourcePath=/in\nDestinationPath=" + LongPath(254) + "\nWildCard=*\n", nullptr},
+    {"255-character log folder", kGood + kLogOn + "LogFileDirectory=" + LongPath(255) + "\n",
+     kLogDirectoryTooLong},
+    {"254-character log folder", kGood + kLogOn + "LogFileDirectory=" + LongPath(254) + "\n",
+     nullptr},
+    {"long log folder with logging off", kGood + "LogFileDirectory=" + LongPath(300) + "\n",
+     nullptr},
     {"good", kGood, nullptr},
 };
 
@@ -108,6 +141,78 @@ TEST_F(SettingsTest, KeepsTheValuesRead) {
     EXPECT_EQ(m_settings.IsLogFileEnabled(), 1u);
     EXPECT_EQ(m_settings.GetLogFileName(), "a.log");
     EXPECT_EQ(m_settings.GetLogFileDirectory(), "/logs");
+}
+
+// Only paths are refused for their length; other values are cut as before.
+TEST_F(SettingsTest, LongWildCardIsCutTo254Characters) {
+    ASSERT_EQ(Read("[General]\nSourcePath=/in\nDestinationPath=/out\nWildCard=" +
+                   std::string(300, '?') + "\n"),
+              1);
+    EXPECT_EQ(m_settings.GetWildCard(), std::string(254, '?'));
+}
+
+TEST_F(SettingsTest, SettleTimeDefaultsToTwoSeconds) {
+    const struct {
+        const char* label;
+        std::string keys;
+        std::uint32_t settleTime;
+    } cases[] = {
+        {"absent", "", 2},
+        {"empty", "SettleTime=\n", 2},
+        {"no digit", "SettleTime=abc\n", 2},
+        {"off", "SettleTime=0\n", 0},
+        {"five", "SettleTime=5\n", 5},
+        {"digits then a unit", "SettleTime=7s\n", 7},
+        {"negative wraps", "SettleTime=-1\n", 4294967295u},
+        {"with logging on", kLogOn + "LogFileDirectory=/logs\nsettletime = 9\n", 9},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Read(kGood + c.keys), 1) << c.label;
+        EXPECT_EQ(m_settings.GetSettleTime(), c.settleTime) << c.label;
+    }
+}
+
+// Real folders under the test's own: the check follows the file system, not the text.
+TEST_F(SettingsTest, SameFolderIsRefusedOnlyWhenItExists) {
+    ASSERT_EQ(mkdir((m_dir / "a").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((m_dir / "a/sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((m_dir / "b").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((m_dir / "a").c_str(), (m_dir / "link").c_str()), 0);
+    const struct {
+        const char* label;
+        const char* source;
+        const char* destination;
+        bool refused;
+    } cases[] = {
+        {"one path twice", "a", "a", true},
+        {"through /.", "a", "a/.", true},
+        {"through ..", "a/sub/..", "a", true},
+        {"through a symlink", "link", "a", true},
+        {"different folders", "a", "b", false},
+        {"a folder inside the other", "a", "a/sub", false},
+        {"missing source", "missing", "a", false},
+        {"missing destination", "a", "missing", false},
+        {"one missing folder twice", "missing", "missing", false},
+    };
+    for (const auto& c : cases) {
+        const int accepted = Read("[General]\nSourcePath=" + m_dir / c.source +
+                                  "\nDestinationPath=" + m_dir / c.destination + "\nWildCard=*\n");
+        EXPECT_EQ(accepted, c.refused ? 0 : 1) << c.label;
+        EXPECT_EQ(m_messages,
+                  c.refused ? std::vector<std::string>{kSameFolder} : std::vector<std::string>{})
+            << c.label;
+    }
+}
+
+TEST_F(SettingsTest, SameFolderThroughABindMountIsRefused) {
+    ASSERT_EQ(mkdir((m_dir / "a").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((m_dir / "b").c_str(), 0700), 0);
+    const PrivateBindMount mount(m_dir / "a", m_dir / "b");
+    if (!mount.Mounted()) GTEST_SKIP() << "bind mounts need root";
+    EXPECT_EQ(Read("[General]\nSourcePath=" + m_dir / "a" + "\nDestinationPath=" + m_dir / "b" +
+                   "\nWildCard=*\n"),
+              0);
+    EXPECT_EQ(m_messages, std::vector<std::string>{kSameFolder});
 }
 
 TEST_F(SettingsTest, LogKeysAreNotReadWithLoggingOff) {
