@@ -120,10 +120,8 @@ void BareMove(const std::string& source, const std::string& destination, bool gu
     while (const dirent* entry = readdir(folder)) {
         if (entry->d_type != DT_REG) continue;
         const std::string from = source + "/" + entry->d_name;
-        CSourceWatch watch;
-        struct stat status;
-        if (guarded && (lstat(from.c_str(), &status) != 0 || !watch.Begin(from, status)))
-            std::abort();
+        CSourceWatch watch(dirfd(folder), entry->d_name);
+        if (guarded && watch.Begin(DT_REG, 0) != CSourceWatch::kClaimed) std::abort();
         rename(from.c_str(), (destination + "/" + entry->d_name).c_str());
     }
     closedir(folder);

@@ -5,16 +5,16 @@
 
 #include <utility>
 
-#include "mover/JoinPath.h"
 #include "mover/WildcardMatch.h"
+#include "platform/Files.h"
 #include "platform/SysCalls.h"
 
-int CDirectorySearch::FindFile(const std::string& folder, const std::string& wildcard) {
+int CDirectorySearch::FindFile(int folderFd, const std::string& folder,
+                               const std::string& wildcard) {
     Close();
     if (JoinPath(folder, wildcard).size() >= PATH_MAX) return 0;
-    m_dir = Sys().opendir(folder.c_str());
+    m_dir = OpenFolderStream(folderFd);
     if (!m_dir) return 0;
-    m_folder = folder;
     m_wildcard = wildcard;
     return FetchNext(m_ahead);
 }
@@ -35,18 +35,19 @@ int CDirectorySearch::FetchNext(Entry& entry) {
     while (const struct dirent* found = Sys().readdir(m_dir)) {
         if (!MatchesWildcard(m_wildcard, found->d_name)) continue;
         entry.name = found->d_name;
-        entry.isDirectory = LeadsToFolder(*found);
+        entry.type = TypeOf(*found);
         return 1;
     }
     return 0;
 }
 
-// Most file systems tell the kind of an entry with it; a link, or an entry of unknown kind,
-// needs a look at what it leads to. A dangling link leads to no folder.
-bool CDirectorySearch::LeadsToFolder(const struct dirent& found) const {
-    if (found.d_type == DT_DIR) return true;
-    if (found.d_type != DT_LNK && found.d_type != DT_UNKNOWN) return false;
+// Most file systems tell the kind of an entry with it; a link needs a look at what it leads
+// to, and an entry of unknown kind at itself. A dangling link leads to no folder.
+unsigned char CDirectorySearch::TypeOf(const struct dirent& found) const {
+    if (found.d_type != DT_LNK && found.d_type != DT_UNKNOWN) return found.d_type;
     struct stat status;
-    return Sys().stat(JoinPath(m_folder, found.d_name).c_str(), &status) == 0 &&
-           S_ISDIR(status.st_mode);
+    if (Sys().fstatat(dirfd(m_dir), found.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode))
+        return DT_DIR;
+    if (found.d_type == DT_LNK) return DT_LNK;
+    return DT_UNKNOWN;
 }

@@ -3,42 +3,64 @@
 #include "config/CSettings.h"
 #include "events/CEventReporter.h"
 #include "mover/CDirectorySearch.h"
+#include "mover/CEntryRecords.h"
+#include "mover/CFolderPair.h"
+#include "mover/CSourceWatch.h"
 #include "mover/MoveFileDurably.h"
-#include "mover/RemoveStaleTempFiles.h"
-#include "platform/PathExists.h"
-#include "platform/SyncFolder.h"
+#include "platform/Files.h"
 
 int CScanCycle::Run() {
     const std::string source = m_settings.GetSourcePath();
     const std::string destination = m_settings.GetDestinationPath();
     const int scanTime = static_cast<int>(m_settings.GetScanTime());
-    if (!PathExists(source)) {
-        m_reporter.ReportWarning(
-            "The source path \"%s\" is not accessible! I will try again in %d seconds.",
-            source.c_str(), scanTime);
-        return 0;
+    CFolderPair folders;
+    switch (folders.Open(source, destination)) {
+        case CFolderPair::kSourceUnreachable:
+            m_reporter.ReportWarning(
+                "The source path \"%s\" is not accessible! I will try again in %d seconds.",
+                source.c_str(), scanTime);
+            return 0;
+        case CFolderPair::kDestinationUnreachable:
+            m_reporter.ReportWarning(
+                "The destination path \"%s\" is not accessible! I will try again in %d seconds.",
+                destination.c_str(), scanTime);
+            return 0;
+        case CFolderPair::kOpen:
+            break;
     }
-    if (!PathExists(destination)) {
-        m_reporter.ReportWarning(
-            "The destination path \"%s\" is not accessible! I will try again in %d seconds.",
-            destination.c_str(), scanTime);
-        return 0;
-    }
-    // Copies cut short by a mover that was killed would otherwise stay for good.
-    RemoveStaleTempFiles(destination);
-    const std::string wildcard = m_settings.GetWildCard();
-    m_reporter.ReportInformation("Looking for \"%s\" in \"%s\"", wildcard.c_str(), source.c_str());
-
+    // What a mover that was killed held under private names would otherwise stay for good.
+    CEntryRecords::RemoveLeftovers({folders.Source(), folders.Destination()});
+    m_reporter.ReportInformation("Looking for \"%s\" in \"%s\"", m_settings.GetWildCard().c_str(),
+                                 source.c_str());
     int count = 0;
+    MoveMatches(folders, count);
+    // The renames of this cycle become durable together, before the count tells of them.
+    if (count > 0) {
+        SyncFolder(folders.Source());
+        SyncFolder(folders.Destination());
+    }
+    m_reporter.ReportInformation("%d file(s) moved", count);
+    return 0;
+}
+
+// Entries that another mover has claimed, that vanished or that are still settling are passed
+// over like folders: they are not this cycle's to move or to report.
+void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
+    const std::string destination = m_settings.GetDestinationPath();
+    const int scanTime = static_cast<int>(m_settings.GetScanTime());
     CDirectorySearch search;
-    int more = search.FindFile(source, wildcard);
+    int more =
+        search.FindFile(folders.Source(), m_settings.GetSourcePath(), m_settings.GetWildCard());
     while (more) {
         more = search.FindNextFile();
         if (search.IsDirectory()) continue;
         const std::string& name = search.GetFileName();
+        CSourceWatch watch(folders.Source(), name);
+        const CSourceWatch::Claim claim = watch.Begin(search.GetType(), m_settings.GetSettleTime());
+        if (claim == CSourceWatch::kPassOver) continue;
         m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
                                      destination.c_str());
-        if (MoveOneFile(name)) {
+        if (claim == CSourceWatch::kClaimed && MoveFileDurably(watch, folders.Destination())) {
             m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
                                          destination.c_str());
             ++count;
@@ -50,15 +72,14 @@ int CScanCycle::Run() {
         }
     }
     search.Close();
-    // The renames of this cycle become durable together, before the count tells of them.
-    if (count > 0) {
-        SyncFolder(source);
-        SyncFolder(destination);
-    }
-    m_reporter.ReportInformation("%d file(s) moved", count);
-    return 0;
 }
 
 int CScanCycle::MoveOneFile(const std::string& name) {
-    return MoveFileDurably(m_settings.GetSourcePath(), m_settings.GetDestinationPath(), name);
+    CFolderPair folders;
+    if (folders.Open(m_settings.GetSourcePath(), m_settings.GetDestinationPath()) !=
+        CFolderPair::kOpen)
+        return 0;
+    CSourceWatch watch(folders.Source(), name);
+    return watch.Begin(DT_UNKNOWN, m_settings.GetSettleTime()) == CSourceWatch::kClaimed &&
+           MoveFileDurably(watch, folders.Destination());
 }

@@ -4,6 +4,7 @@
 
 class CSettings;
 class CEventReporter;
+class CFolderPair;
 
 // One scan-and-move cycle over the configured folders, reporting every step.
 class CScanCycle {
@@ -15,10 +16,13 @@ public:
     int Run();
 
     // Moves the file of that bare name from the source folder into the destination folder.
-    // 1 on success, 0 on failure; reports nothing itself.
+    // 1 on success, 0 on failure, also when another mover has it or it is still settling;
+    // reports nothing itself.
     int MoveOneFile(const std::string& name);
 
 private:
+    void MoveMatches(const CFolderPair& folders, int& count);
+
     const CSettings& m_settings;
     CEventReporter& m_reporter;
 };

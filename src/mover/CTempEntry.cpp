@@ -1,80 +1,137 @@
 #include "mover/CTempEntry.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
-#include "mover/JoinPath.h"
-#include "mover/PathNamesFile.h"
+#include "mover/CEntryRecords.h"
+#include "mover/PrivateName.h"
+#include "platform/Files.h"
 #include "platform/SysCalls.h"
 
 namespace {
 
 constexpr int kAttempts = 100;
-constexpr std::string_view kPrefix = ".sorvane-";
-constexpr std::string_view kSuffix = ".tmp";
 
-// A name no other mover of this process uses; a leftover of another process under the same
-// name is passed over, because creation is exclusive.
-std::string NextName() {
-    static std::atomic<unsigned> counter{0};
-    return std::string(kPrefix) + std::to_string(getpid()) + "-" + std::to_string(counter++) +
-           std::string(kSuffix);
+// What a file system answers to owners or permission bits it cannot hold (exFAT, FAT, some
+// network and FUSE file systems); the data and times still have to be right.
+bool CannotHold(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL;
 }
 
-// The file stays locked while it is written, which tells a sweep for leftovers to pass it over.
-// A sweep that locked it first may have removed it: then the name is no longer ours. Where the
-// file system has no such locks, the file goes unlocked and no sweep removes it either.
-bool ClaimName(int fd, const char* path) {
-    if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+// Opens the entry of that name as a path to work on, never following it should it be a link;
+// -1 unless it is the very entry status describes.
+int OpenOwnEntry(int folderFd, const std::string& name, struct stat& status) {
+    const int fd = Sys().openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
     struct stat opened;
-    return Sys().fstat(fd, &opened) == 0 && PathNamesFile(path, opened);
+    if (fd >= 0 && Sys().fstat(fd, &opened) == 0 && SameFile(opened, status)) {
+        status = opened;
+        return fd;
+    }
+    if (fd >= 0) Sys().close(fd);
+    return -1;
 }
 
 }  // namespace
 
+// A named entry is removed only while its name still leads to it.
 CTempEntry::~CTempEntry() {
+    if (!m_committed && !m_name.empty() && NameIsFile(m_folderFd, m_name, m_status))
+        Sys().unlinkat(m_folderFd, m_name.c_str(), 0);
+    if (!m_committed && m_recorded) CEntryRecords::Remove(m_status);
     if (m_fd >= 0) Sys().close(m_fd);
-    if (m_created) Sys().unlink(m_path.c_str());
-}
-
-bool CTempEntry::IsTempName(std::string_view name) {
-    return name.size() > kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) &&
-           name.ends_with(kSuffix);
 }
 
 int CTempEntry::CreateFile() {
-    CreateUnique([this](const char* path) {
-        m_fd = Sys().open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (m_fd < 0 || ClaimName(m_fd, path)) return m_fd >= 0;
-        Sys().close(m_fd);
-        m_fd = -1;
-        errno = EEXIST;  // lost to a sweep: another name
-        return false;
-    });
+    m_fd = Sys().openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd < 0) return CreateNamedFile();
+    if (Sys().fstat(m_fd, &m_status) != 0) return -1;
+    Sys().flock(m_fd, LOCK_EX | LOCK_NB);
     return m_fd;
 }
 
-int CTempEntry::CreateSymlink(const std::string& target) {
-    return CreateUnique(
-        [&target](const char* path) { return Sys().symlink(target.c_str(), path) == 0; });
+// Creation is exclusive, so a name taken by anyone else is passed over. The file stays locked
+// while it is written, which tells a sweep for leftovers to pass it over.
+int CTempEntry::CreateNamedFile() {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string name = NextPrivateName();
+        m_fd = Sys().openat(m_folderFd, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd < 0 && errno == EEXIST) continue;
+        if (m_fd < 0) return -1;
+        m_name = name;
+        if (Sys().fstat(m_fd, &m_status) != 0) return -1;
+        Sys().flock(m_fd, LOCK_EX | LOCK_NB);
+        Record(name);
+        return m_fd;
+    }
+    return -1;
 }
 
-int CTempEntry::Commit(const std::string& finalPath) {
-    if (Sys().rename(m_path.c_str(), finalPath.c_str()) != 0) return 0;
-    m_created = false;
+int CTempEntry::CreateSymlink(const std::string& target) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string name = NextPrivateName();
+        if (Sys().symlinkat(target.c_str(), m_folderFd, name.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return 0;
+        }
+        m_name = name;
+        m_link = true;
+        if (Sys().fstatat(m_folderFd, name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+        Record(name);
+        m_fd = OpenOwnEntry(m_folderFd, name, m_status);
+        return m_fd >= 0;
+    }
+    return 0;
+}
+
+// The owner first, since a change of owner clears the set-user-ID and set-group-ID bits; the
+// times last, since writing the data moved them. A link's times can only be set through its
+// name; that call never follows a link, and the name is private.
+int CTempEntry::CopyAttributes(const struct stat& status) {
+    const int owned =
+        geteuid() != 0 || (m_link ? Sys().fchownat(m_fd, "", status.st_uid, status.st_gid,
+                                                   AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)
+                                  : Sys().fchown(m_fd, status.st_uid, status.st_gid)) == 0;
+    if (!owned && !CannotHold(errno)) return 0;
+    if (!m_link && Sys().fchmod(m_fd, status.st_mode & 07777) != 0 && !CannotHold(errno)) return 0;
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (m_link) return Sys().utimensat(m_folderFd, m_name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    return Sys().futimens(m_fd, times) == 0;
+}
+
+// A file without a name is linked straight to a free final name; over an existing one it needs
+// a private name first, since only a rename replaces.
+int CTempEntry::Commit(const std::string& finalName) {
+    if (m_name.empty()) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+        if (Sys().linkat(AT_FDCWD, self, m_folderFd, finalName.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_committed = true;
+            return 1;
+        }
+        if (errno != EEXIST || !NameFile()) return 0;
+    }
+    if (Sys().renameat2(m_folderFd, m_name.c_str(), m_folderFd, finalName.c_str(), 0) != 0)
+        return 0;
+    m_committed = true;
+    CEntryRecords::Remove(m_status);
     return 1;
 }
 
-template <typename Create>
-int CTempEntry::CreateUnique(Create create) {
+void CTempEntry::Record(const std::string& name) {
+    m_recorded = CEntryRecords::Add(m_folderFd, name, m_status) || m_recorded;
+}
+
+int CTempEntry::NameFile() {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        m_path = JoinPath(m_folder, NextName());
-        if (create(m_path.c_str())) {
-            m_created = true;
+        const std::string name = NextPrivateName();
+        Record(name);  // before the name exists, so that no named copy is ever unrecorded
+        if (Sys().linkat(AT_FDCWD, self, m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_name = name;
             return 1;
         }
         if (errno != EEXIST) return 0;

@@ -1,20 +1,22 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <sys/stat.h>
 
-// A new entry in a folder under a name of its own, made exclusively, that becomes a final name
-// in one rename. Until then it is removed again when the object goes away, so that a failed
-// copy leaves nothing behind.
+#include <string>
+
+// A new entry in a folder that becomes a final name in one step, replacing what had that name.
+// A file is made without any name where the file system allows it (O_TMPFILE), so that a copy
+// cut short by a crash leaves nothing behind; it is named only when it is complete. Elsewhere,
+// and for links, the entry has a private name until then, recorded as this program's own so
+// that a later sweep may remove it should this mover be killed. Until committed, the entry is
+// removed again when the object goes away, so that a failed copy leaves nothing behind.
 class CTempEntry {
 public:
-    explicit CTempEntry(std::string folder) : m_folder(std::move(folder)) {}
+    // An entry in the folder open at folderFd.
+    explicit CTempEntry(int folderFd) : m_folderFd(folderFd) {}
     ~CTempEntry();
     CTempEntry(const CTempEntry&) = delete;
     CTempEntry& operator=(const CTempEntry&) = delete;
-
-    // Whether name has the form of the entries this class makes.
-    static bool IsTempName(std::string_view name);
 
     // Creates an empty regular file, write-only and readable by its owner alone, and holds a
     // flock on it while the object lives; returns its descriptor, which the object keeps, or -1.
@@ -23,17 +25,27 @@ public:
     // Creates a symbolic link to target; nonzero on success.
     int CreateSymlink(const std::string& target);
 
-    const std::string& GetPath() const { return m_path; }
+    // Gives the entry the owner (for root), permission bits and times of status, on the entry
+    // itself, never through a name that could have been replaced by a link. Owner and bits that
+    // the file system cannot hold are left as they are; nonzero unless the times fail.
+    int CopyAttributes(const struct stat& status);
 
-    // Renames the entry onto finalPath, replacing whatever has that name; nonzero on success.
-    int Commit(const std::string& finalPath);
+    // The private name, empty while the entry has none.
+    const std::string& GetName() const { return m_name; }
+
+    // Gives the entry the final name, replacing whatever has that name; nonzero on success.
+    int Commit(const std::string& finalName);
 
 private:
-    template <typename Create>
-    int CreateUnique(Create create);
+    int CreateNamedFile();
+    int NameFile();
+    void Record(const std::string& name);
 
-    std::string m_folder;
-    std::string m_path;
-    int m_fd = -1;
-    bool m_created = false;
+    int m_folderFd;
+    std::string m_name;
+    int m_fd = -1;  // the file, or the link opened as a path
+    struct stat m_status {};
+    bool m_link = false;
+    bool m_recorded = false;
+    bool m_committed = false;
 };

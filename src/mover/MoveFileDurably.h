@@ -1,10 +1,9 @@
 #pragma once
 
-#include <string>
+class CSourceWatch;
 
-// Moves the entry name from sourceFolder into destinationFolder, replacing an entry of that
-// name there: a rename within one file system, else a copy made durable under its final name
-// before the source is deleted. A file another process holds open for writing is not moved.
-// 1 on success; 0 on failure, with the source where it was.
-int MoveFileDurably(const std::string& sourceFolder, const std::string& destinationFolder,
-                    const std::string& name);
+// Moves the entry that the watch has claimed into the folder open at destinationFd under the
+// same name, replacing an entry of that name there: a rename within one file system, else a
+// copy made durable under its final name before the source is deleted. 1 on success; 0 on
+// failure, with the source where it was. A destinationFd of -1 (no folder) fails every move.
+int MoveFileDurably(const CSourceWatch& watch, int destinationFd);

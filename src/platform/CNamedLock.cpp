@@ -7,21 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/Files.h"
 #include "platform/SysCalls.h"
 
 namespace {
 
 bool IsLockName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-// Anyone who could change the folder could hold our locks or plant files in place of them, so
-// it has to be a real folder (not a link to one) that belongs to this user.
-bool PrepareFolder(const std::string& folder) {
-    if (Sys().mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat status;
-    return Sys().lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == geteuid();
 }
 
 int WaitForLock(int fd) {
@@ -35,7 +27,7 @@ int WaitForLock(int fd) {
 int CNamedLock::Acquire(const std::string& name) {
     Release();
     const std::string folder = Folder();
-    if (!IsLockName(name) || !PrepareFolder(folder)) return 0;
+    if (!IsLockName(name) || !MakePrivateFolder(folder)) return 0;
     const int fd =
         Sys().open((folder + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return 0;

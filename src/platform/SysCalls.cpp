@@ -1,10 +1,10 @@
 #include "platform/SysCalls.h"
 
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -12,17 +12,25 @@ int RealOpen(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
 
+int RealOpenAt(int dirFd, const char* path, int flags, mode_t mode) {
+    return ::openat(dirFd, path, flags, mode);
+}
+
 int RealFcntl(int fd, int command, long argument) {
     return ::fcntl(fd, command, argument);
 }
 
+int RealIoctl(int fd, unsigned long request, void* argument) {
+    return ::ioctl(fd, request, argument);
+}
+
 const SysCalls kReal = {
-    &RealOpen,    &::close,           &::read,     &::write,    &::pread,
-    &::pwrite,    &::ftruncate,       &::fsync,    &::rename,   &::unlink,
-    &::flock,     &::mkdir,           &::lstat,    &::stat,     &::fstat,
-    &RealFcntl,   &::copy_file_range, &::sendfile, &::fchownat, &::fchmodat,
-    &::utimensat, &::readlink,        &::symlink,  &::opendir,  &::readdir,
-    &::closedir,  &::sync_file_range,
+    &RealOpen,  &RealOpenAt,  &::close,           &::read,       &::write,     &::pread,
+    &::pwrite,  &::ftruncate, &::fsync,           &::renameat2,  &::linkat,    &::unlinkat,
+    &::flock,   &::mkdir,     &::lstat,           &::fstat,      &::fstatat,   &::faccessat,
+    &RealFcntl, &RealIoctl,   &::copy_file_range, &::sendfile,   &::fchown,    &::fchownat,
+    &::fchmod,  &::futimens,  &::utimensat,       &::readlinkat, &::symlinkat, &::fdopendir,
+    &::readdir, &::closedir,  &::sync_file_range,
 };
 
 SysCalls g_sys = kReal;

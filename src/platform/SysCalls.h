@@ -8,10 +8,12 @@
 #include <cstddef>
 
 // The system calls that touch files, behind one table so that a test can make any of them fail
-// (a full disk, a vanished folder) without a real fault. Members are added as the code needs
-// them; every member defaults to the real call.
+// (a full disk, a vanished folder) or act at an exact moment (a name replaced just before a
+// delete) without a real fault. Members are added as the code needs them; every member
+// defaults to the real call.
 struct SysCalls {
     int (*open)(const char* path, int flags, mode_t mode);
+    int (*openat)(int dirFd, const char* path, int flags, mode_t mode);
     int (*close)(int fd);
     ssize_t (*read)(int fd, void* buffer, std::size_t count);
     ssize_t (*write)(int fd, const void* buffer, std::size_t count);
@@ -19,23 +21,28 @@ struct SysCalls {
     ssize_t (*pwrite)(int fd, const void* buffer, std::size_t count, off_t offset);
     int (*ftruncate)(int fd, off_t length);
     int (*fsync)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
+    int (*renameat2)(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags);
+    int (*linkat)(int fromDirFd, const char* from, int toDirFd, const char* to, int flags);
+    int (*unlinkat)(int dirFd, const char* path, int flags);
     int (*flock)(int fd, int operation);
     int (*mkdir)(const char* path, mode_t mode);
     int (*lstat)(const char* path, struct stat* status);
-    int (*stat)(const char* path, struct stat* status);
     int (*fstat)(int fd, struct stat* status);
+    int (*fstatat)(int dirFd, const char* path, struct stat* status, int flags);
+    int (*faccessat)(int dirFd, const char* path, int mode, int flags);
     int (*fcntl)(int fd, int command, long argument);
+    int (*ioctl)(int fd, unsigned long request, void* argument);
     ssize_t (*copy_file_range)(int in, off_t* inOffset, int out, off_t* outOffset,
                                std::size_t count, unsigned flags);
     ssize_t (*sendfile)(int out, int in, off_t* offset, std::size_t count);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*fchownat)(int dirFd, const char* path, uid_t owner, gid_t group, int flags);
-    int (*fchmodat)(int dirFd, const char* path, mode_t mode, int flags);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*futimens)(int fd, const struct timespec times[2]);
     int (*utimensat)(int dirFd, const char* path, const struct timespec times[2], int flags);
-    ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
-    int (*symlink)(const char* target, const char* path);
-    DIR* (*opendir)(const char* path);
+    ssize_t (*readlinkat)(int dirFd, const char* path, char* buffer, std::size_t size);
+    int (*symlinkat)(const char* target, int dirFd, const char* path);
+    DIR* (*fdopendir)(int fd);
     struct dirent* (*readdir)(DIR* directory);
     int (*closedir)(DIR* directory);
     int (*sync_file_range)(int fd, off_t offset, off_t count, unsigned flags);

@@ -29,8 +29,8 @@ std::function<void()> g_ready;
     for (;;) pause();
 }
 
-bool IsTemporary(const char* path) {
-    return std::string(path).find("/.sorvane-") != std::string::npos;
+bool IsTemporary(const char* name) {
+    return std::string(name).rfind(".sorvane-", 0) == 0;
 }
 
 bool IsFolder(int fd) {
@@ -56,17 +56,26 @@ const KillPoint kKillPoints[] = {
      }},
     {"CopyNamed",
      [] {
-         Sys().rename = [](const char* from, const char* to) {
-             const int renamed = RealSysCalls().rename(from, to);
-             if (IsTemporary(from)) StopHere();
+         Sys().linkat = [](int fromFd, const char* from, int toFd, const char* to, int flags) {
+             const int linked = RealSysCalls().linkat(fromFd, from, toFd, to, flags);
+             StopHere();
+             return linked;
+         };
+     }},
+    {"SourceParked",
+     [] {
+         Sys().renameat2 = [](int fromFd, const char* from, int toFd, const char* to,
+                              unsigned flags) {
+             const int renamed = RealSysCalls().renameat2(fromFd, from, toFd, to, flags);
+             if (flags & RENAME_NOREPLACE) StopHere();
              return renamed;
          };
      }},
     {"SourceDeleted",
      [] {
-         Sys().unlink = [](const char* path) {
-             const int removed = RealSysCalls().unlink(path);
-             if (!IsTemporary(path)) StopHere();
+         Sys().unlinkat = [](int dirFd, const char* path, int flags) {
+             const int removed = RealSysCalls().unlinkat(dirFd, path, flags);
+             if (IsTemporary(path)) StopHere();
              return removed;
          };
      }},
@@ -133,7 +142,8 @@ TEST_P(CrashTest, EveryFileStaysWholeInOnePlace) {
     for (const std::string& name : ListFolder(m_destination))
         EXPECT_TRUE(name.rfind("large", 0) == 0 || name.rfind(".sorvane-", 0) == 0) << name;
 
-    // The next cycle finishes the work and clears away the copy the killed one left.
+    // The next cycle finishes the work and clears away what the killed one held under private
+    // names: a copy not yet named, a source parked to be deleted.
     const TestSettings next(m_source, m_destination, "large*");
     RunCycle(next);
     EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});

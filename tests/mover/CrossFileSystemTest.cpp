@@ -17,8 +17,8 @@
 
 namespace {
 
-bool IsTemporary(const std::string& path) {
-    return path.find("/.sorvane-") != std::string::npos;
+bool IsTemporary(const std::string& name) {
+    return name.rfind(".sorvane-", 0) == 0 || name.find("/.sorvane-") != std::string::npos;
 }
 
 bool IsFolder(int fd) {
@@ -190,11 +190,19 @@ struct CopyFault {
     bool copyKept;
 };
 
+bool Creates(int flags) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+bool Replaces(unsigned flags) {
+    return !(flags & RENAME_NOREPLACE);
+}
+
 const CopyFault kCopyFaults[] = {
     {"CreateCopy",
      [] {
-         Sys().open = [](const char* path, int flags, mode_t mode) {
-             if (!(flags & O_CREAT)) return RealSysCalls().open(path, flags, mode);
+         Sys().openat = [](int dirFd, const char* path, int flags, mode_t mode) {
+             if (!Creates(flags)) return RealSysCalls().openat(dirFd, path, flags, mode);
              errno = EACCES;
              return -1;
          };
@@ -230,23 +238,23 @@ const CopyFault kCopyFaults[] = {
      false},
     {"CopyOwner",
      [] {
-         Sys().fchownat = [](int, const char*, uid_t, gid_t, int) {
-             errno = EPERM;
+         Sys().fchown = [](int, uid_t, gid_t) {
+             errno = EIO;
              return -1;
          };
      },
      false},
     {"CopyMode",
      [] {
-         Sys().fchmodat = [](int, const char*, mode_t, int) {
-             errno = EPERM;
+         Sys().fchmod = [](int, mode_t) {
+             errno = EIO;
              return -1;
          };
      },
      false},
     {"CopyTimes",
      [] {
-         Sys().utimensat = [](int, const char*, const struct timespec*, int) {
+         Sys().futimens = [](int, const struct timespec*) {
              errno = EPERM;
              return -1;
          };
@@ -263,8 +271,18 @@ const CopyFault kCopyFaults[] = {
      false},
     {"NameCopy",
      [] {
-         Sys().rename = [](const char* from, const char* to) {
-             if (!IsTemporary(from)) return RealSysCalls().rename(from, to);
+         Sys().linkat = [](int, const char*, int, const char*, int) {
+             errno = EIO;
+             return -1;
+         };
+     },
+     false},
+    {"ReplaceWithCopy",
+     [] {
+         Sys().renameat2 = [](int fromFd, const char* from, int toFd, const char* to,
+                              unsigned flags) {
+             if (!IsTemporary(from) || !Replaces(flags))
+                 return RealSysCalls().renameat2(fromFd, from, toFd, to, flags);
              errno = EIO;
              return -1;
          };
@@ -279,10 +297,20 @@ const CopyFault kCopyFaults[] = {
          };
      },
      true},
-    {"DeleteSource",
+    {"ParkSource",
      [] {
-         Sys().unlink = [](const char* path) {
-             if (IsTemporary(path)) return RealSysCalls().unlink(path);
+         Sys().renameat2 = [](int fromFd, const char* from, int toFd, const char* to,
+                              unsigned flags) {
+             if (Replaces(flags)) return RealSysCalls().renameat2(fromFd, from, toFd, to, flags);
+             errno = EACCES;
+             return -1;
+         };
+     },
+     true},
+    {"DeleteParkedSource",
+     [] {
+         Sys().unlinkat = [](int dirFd, const char* path, int flags) {
+             if (!IsTemporary(path)) return RealSysCalls().unlinkat(dirFd, path, flags);
              errno = EACCES;
              return -1;
          };
@@ -336,8 +364,9 @@ protected:
     // Writes fail with ENOSPC beyond 1 MiB; without inodes, every creation fails.
     void InjectFullDisk() {
         s_room = std::string(GetParam().options) == "size=1m" ? 1 << 20 : 0;
-        Sys().open = [](const char* path, int flags, mode_t mode) {
-            if (!(flags & O_CREAT) || s_room > 0) return RealSysCalls().open(path, flags, mode);
+        Sys().openat = [](int dirFd, const char* path, int flags, mode_t mode) {
+            if (!Creates(flags) || s_room > 0)
+                return RealSysCalls().openat(dirFd, path, flags, mode);
             errno = ENOSPC;
             return -1;
         };

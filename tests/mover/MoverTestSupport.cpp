@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 
 #include "mover/CScanCycle.h"
+#include "support/TestSupport.h"
 
 void PrintTo(const Event& event, std::ostream* out) {
     *out << "{" << event.type << ", \"" << event.text << "\"}";
@@ -24,6 +26,19 @@ void RecordingReporter::Report(EventType type, const char* format, va_list args)
 }
 
 namespace {
+
+// The records of the entries the mover holds under private names go to a folder of the test
+// run's own, never to the machine's state folder.
+class StateFolder : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("XDG_STATE_HOME", m_folder.Path().c_str(), 1); }
+
+private:
+    TempDir m_folder{"/tmp"};
+};
+
+[[maybe_unused]] ::testing::Environment* const g_stateFolder =
+    ::testing::AddGlobalTestEnvironment(new StateFolder);
 
 // An event text holds at most 2047 characters, as the reporter's buffer does.
 Event Fitted(int type, const std::string& text) {

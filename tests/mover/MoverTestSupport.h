@@ -10,15 +10,17 @@
 #include "config/CSettings.h"
 #include "events/CEventReporter.h"
 
-// Settings as a configuration file would give them.
+// Settings as a configuration file would give them. Files that a test makes have only just
+// changed, so they move at once only with no settle time, which is the default here.
 class TestSettings : public CSettings {
 public:
     TestSettings(const std::string& source, const std::string& destination,
-                 const std::string& wildcard, unsigned scanTime = 7) {
+                 const std::string& wildcard, unsigned scanTime = 7, unsigned settleTime = 0) {
         m_strSourcePath = source;
         m_strDestinationPath = destination;
         m_strWildCard = wildcard;
         m_nScanTime = scanTime;
+        m_nSettleTime = settleTime;
     }
 };
 

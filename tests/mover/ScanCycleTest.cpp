@@ -125,13 +125,14 @@ const CycleCase kCycleCases[] = {
      {},
      {"a.txt"},
      {}},
+    // A source that cannot be listed is out of reach, not an empty folder.
     {"SourceIsAFile",
      "*",
      [](const std::string& source, const std::string&) {
          rmdir(source.c_str());
          WriteFile(source, "a file");
      },
-     CycleCase::kSearched,
+     CycleCase::kSourceMissing,
      {},
      {},
      {}},
@@ -288,8 +289,9 @@ TEST_P(CycleTest, SingleFileIsMoved) {
     EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"only", true}}));
 }
 
-// A folder removed in the middle of a cycle: the moves that follow fail and the cycle still
-// ends with its count.
+// A folder removed in the middle of a cycle: the move under way fails, the files that went with
+// the folder are passed over as any file that vanished (another mover may have taken it), and
+// the cycle still ends with its count.
 TEST_P(CycleTest, SourceFolderRemovedDuringCycle) {
     for (int i = 0; i < 5; ++i) Put(m_source, "f" + std::to_string(i));
     const TestSettings settings = Settings();
@@ -303,10 +305,10 @@ TEST_P(CycleTest, SourceFolderRemovedDuringCycle) {
     CScanCycle(settings, reporter).Run();
 
     const std::vector<Event>& events = reporter.m_events;
-    ASSERT_EQ(events.size(), 12u);
+    ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events.back(), Count(1));
     EXPECT_EQ(events[2].type, Information);  // the first file moved
-    for (std::size_t i = 4; i < 11; i += 2) EXPECT_EQ(events[i].type, Warning) << i;
+    EXPECT_EQ(events[4].type, Warning);
     ASSERT_EQ(ListFolder(m_destination).size(), 1u);
     const std::string moved = ListFolder(m_destination)[0];
     EXPECT_EQ(ReadFile(m_destination + "/" + moved), ContentOf(moved));
@@ -328,8 +330,8 @@ TEST_P(CycleTest, OverlongSearchPatternFindsNothing) {
 INSTANTIATE_TEST_SUITE_P(FileSystems, CycleTest, ::testing::ValuesIn(kFileSystems),
                          FileSystemsName);
 
-// Source and destination are one folder, reached by three roads. A rename onto itself keeps
-// the file; a copy onto itself followed by deleting the source would lose it.
+// Source and destination are one folder, reached by three roads: the cycle stops at once with
+// the destination's warning, as for a destination out of reach, and every file stays.
 class SameFolderTest : public ::testing::Test {
 protected:
     SameFolderTest() : m_folder(m_root / "in") {
@@ -340,8 +342,7 @@ protected:
 
     void ExpectFilesStay(const std::string& destination) {
         const TestSettings settings(m_folder, destination, "*");
-        EXPECT_EQ(SortedByName(RunCycle(settings)),
-                  CycleEvents(settings, {{"a.txt", true}, {"b.txt", true}}));
+        EXPECT_EQ(RunCycle(settings), std::vector<Event>{DestinationMissing(destination)});
         EXPECT_EQ(ListFolder(m_folder), (std::vector<std::string>{"a.txt", "b.txt"}));
         EXPECT_EQ(ReadFile(m_folder + "/a.txt"), ContentOf("a.txt"));
         EXPECT_EQ(ReadFile(m_folder + "/b.txt"), ContentOf("b.txt"));

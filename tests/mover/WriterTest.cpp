@@ -138,10 +138,10 @@ protected:
             };
         }
         if (GetParam().afterNaming) {
-            Sys().rename = [](const char* from, const char* to) {
-                const int renamed = RealSysCalls().rename(from, to);
-                if (std::string(from).find("/.sorvane-") != std::string::npos) Interfere();
-                return renamed;
+            Sys().linkat = [](int fromFd, const char* from, int toFd, const char* to, int flags) {
+                const int linked = RealSysCalls().linkat(fromFd, from, toFd, to, flags);
+                Interfere();
+                return linked;
             };
         } else {
             Sys().sendfile = [](int out, int in, off_t* offset, std::size_t count) {

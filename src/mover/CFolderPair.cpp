@@ -1,0 +1,23 @@
+#include "mover/CFolderPair.h"
+
+#include <sys/stat.h>
+
+#include "platform/Files.h"
+#include "platform/PathExists.h"
+#include "platform/SysCalls.h"
+
+CFolderPair::Reach CFolderPair::Open(const std::string& source, const std::string& destination) {
+    m_source.Reset(OpenFolderToList(source));
+    if (!m_source.IsOpen()) return kSourceUnreachable;
+    if (!PathExists(destination)) return kDestinationUnreachable;
+    m_destination.Reset(OpenFolderToWriteIn(destination));
+    return SameFolder() ? kDestinationUnreachable : kOpen;
+}
+
+// Also through ".", a link or a bind mount: moving a folder's files onto themselves would
+// achieve nothing at best.
+bool CFolderPair::SameFolder() const {
+    struct stat source, destination;
+    return m_destination.IsOpen() && Sys().fstat(m_source.Get(), &source) == 0 &&
+           Sys().fstat(m_destination.Get(), &destination) == 0 && SameFile(source, destination);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "platform/CFileDescriptor.h"
+
+// The two folders of a cycle, each opened once at its start, so that every step on a file is
+// taken relative to the folders found then, whatever happens to their paths meanwhile.
+class CFolderPair {
+public:
+    enum Reach {
+        kOpen,
+        kSourceUnreachable,       // missing, or cannot be listed
+        kDestinationUnreachable,  // missing, or the very folder of the source
+    };
+
+    // Opens both folders. A destination that exists but is no folder stays closed, and every
+    // move into it fails.
+    Reach Open(const std::string& source, const std::string& destination);
+
+    int Source() const { return m_source.Get(); }
+    int Destination() const { return m_destination.Get(); }
+
+private:
+    bool SameFolder() const;
+
+    CFileDescriptor m_source;
+    CFileDescriptor m_destination;
+};

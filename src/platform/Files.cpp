@@ -1,0 +1,60 @@
+#include "platform/Files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/SysCalls.h"
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append(1, '/').append(name);
+    return path;
+}
+
+int OpenFolderToList(const std::string& path) {
+    return Sys().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+}
+
+int OpenFolderToWriteIn(const std::string& path) {
+    const int fd = OpenFolderToList(path);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return Sys().open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+}
+
+DIR* OpenFolderStream(int folderFd) {
+    const int fd = Sys().openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    DIR* stream = Sys().fdopendir(fd);
+    if (!stream) Sys().close(fd);
+    return stream;
+}
+
+// A folder that may be written but not read is open for working in only, and cannot be synced.
+int SyncFolder(int folderFd) {
+    return Sys().fsync(folderFd) == 0 || errno == EBADF;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool NameIsFile(int folderFd, const std::string& name, const struct stat& status) {
+    struct stat named;
+    return Sys().fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(named, status);
+}
+
+void MakeParentFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        Sys().mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
+int MakePrivateFolder(const std::string& path) {
+    if (Sys().mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 0;
+    struct stat status;
+    return Sys().lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == geteuid();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+
+// Paths, names and folders. Every step on a file inside a folder takes the folder's descriptor
+// and the bare name, so that a folder renamed or replaced by a link meanwhile cannot redirect it.
+
+// folder "/" name, as they stand: nothing is added or removed besides the one separator.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Opens the folder at path for reading, so that it can be listed and synced; -1 with errno set
+// when it cannot be, or is no folder.
+int OpenFolderToList(const std::string& path);
+
+// Opens the folder at path to create, rename and remove names in: readable where it may be, for
+// working in only where it may be entered and written but not read (a drop box).
+int OpenFolderToWriteIn(const std::string& path);
+
+// A stream over the entries of the folder open at folderFd, with a position of its own; nullptr
+// when it cannot be read. Closed with closedir.
+DIR* OpenFolderStream(int folderFd);
+
+// Makes the entries of the folder open at folderFd durable: the names created, renamed or
+// removed in it survive a power cut. Nonzero on success.
+int SyncFolder(int folderFd);
+
+// Whether two states describe one file: the same device and inode.
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// Whether name in the folder, not followed should it be a link, is the file that status
+// describes, as a file reached by another name or another mount is.
+bool NameIsFile(int folderFd, const std::string& name, const struct stat& status);
+
+// Makes the folders that lead to path where they are missing, as mkdir -p would.
+void MakeParentFolders(const std::string& path);
+
+// Makes the folder at path, readable and writable by this user alone. Nonzero when it is a real
+// folder (not a link to one) that belongs to this user: anyone who could change it could plant
+// files in it.
+int MakePrivateFolder(const std::string& path);
