@@ -1,7 +1,6 @@
 #include "mover/CTempEntry.h"
 
 #include <errno.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -31,6 +30,12 @@ int OpenOwnEntry(int folderFd, const std::string& name, struct stat& status) {
     }
     if (fd >= 0) Sys().close(fd);
     return -1;
+}
+
+// The name that links a file without one: linkat through /proc needs no capability, unlike
+// AT_EMPTY_PATH.
+std::string DescriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 }  // namespace
@@ -102,22 +107,24 @@ int CTempEntry::CopyAttributes(const struct stat& status) {
 }
 
 // A file without a name is linked straight to a free final name; over an existing one it needs
-// a private name first, since only a rename replaces.
+// a private name first, since only a rename replaces. Others who may write in the folder could
+// have put something else under the private name meanwhile: the final name must lead to the
+// entry made here, or the commit failed and the source stays.
 int CTempEntry::Commit(const std::string& finalName) {
     if (m_name.empty()) {
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
-        if (Sys().linkat(AT_FDCWD, self, m_folderFd, finalName.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (Sys().linkat(AT_FDCWD, DescriptorPath(m_fd).c_str(), m_folderFd, finalName.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0) {
             m_committed = true;
-            return 1;
+            return NameIsFile(m_folderFd, finalName, m_status);
         }
         if (errno != EEXIST || !NameFile()) return 0;
     }
-    if (Sys().renameat2(m_folderFd, m_name.c_str(), m_folderFd, finalName.c_str(), 0) != 0)
+    if (!NameIsFile(m_folderFd, m_name, m_status) ||
+        Sys().renameat2(m_folderFd, m_name.c_str(), m_folderFd, finalName.c_str(), 0) != 0)
         return 0;
     m_committed = true;
     CEntryRecords::Remove(m_status);
-    return 1;
+    return NameIsFile(m_folderFd, finalName, m_status);
 }
 
 void CTempEntry::Record(const std::string& name) {
@@ -125,12 +132,12 @@ void CTempEntry::Record(const std::string& name) {
 }
 
 int CTempEntry::NameFile() {
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+    const std::string self = DescriptorPath(m_fd);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string name = NextPrivateName();
         Record(name);  // before the name exists, so that no named copy is ever unrecorded
-        if (Sys().linkat(AT_FDCWD, self, m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (Sys().linkat(AT_FDCWD, self.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
             m_name = name;
             return 1;
         }

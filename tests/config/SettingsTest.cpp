@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PrivateBindMount.h"
+#include "support/PrivateMount.h"
 #include "config/CSettings.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
@@ -207,7 +207,7 @@ TEST_F(SettingsTest, SameFolderIsRefusedOnlyWhenItExists) {
 TEST_F(SettingsTest, SameFolderThroughABindMountIsRefused) {
     ASSERT_EQ(mkdir((m_dir / "a").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((m_dir / "b").c_str(), 0700), 0);
-    const PrivateBindMount mount(m_dir / "a", m_dir / "b");
+    const PrivateMount mount = PrivateMount::Bind(m_dir / "a", m_dir / "b");
     if (!mount.Mounted()) GTEST_SKIP() << "bind mounts need root";
     EXPECT_EQ(Read("[General]\nSourcePath=" + m_dir / "a" + "\nDestinationPath=" + m_dir / "b" +
                    "\nWildCard=*\n"),

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "MoverTestSupport.h"
-#include "PrivateMount.h"
+#include "support/PrivateMount.h"
 #include "mover/CScanCycle.h"
 #include "platform/SysCalls.h"
 #include "support/TestSupport.h"

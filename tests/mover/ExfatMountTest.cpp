@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "PrivateMount.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 #include "support/TestUser.h"
 

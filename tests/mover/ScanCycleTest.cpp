@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MoverTestSupport.h"
-#include "PrivateMount.h"
+#include "support/PrivateMount.h"
 #include "mover/CScanCycle.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "PrivateMount.h"
+#include "support/PrivateMount.h"
 
 #include <fcntl.h>
 #include <sched.h>
