@@ -54,6 +54,10 @@ void MakeParentFolders(const std::string& path) {
 
 int MakePrivateFolder(const std::string& path) {
     if (Sys().mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 0;
+    return IsPrivateFolder(path);
+}
+
+int IsPrivateFolder(const std::string& path) {
     struct stat status;
     return Sys().lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
            status.st_uid == geteuid();

@@ -41,3 +41,6 @@ void MakeParentFolders(const std::string& path);
 // folder (not a link to one) that belongs to this user: anyone who could change it could plant
 // files in it.
 int MakePrivateFolder(const std::string& path);
+
+// Whether path is such a folder already.
+int IsPrivateFolder(const std::string& path);
