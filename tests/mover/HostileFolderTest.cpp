@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,6 +97,38 @@ void TemporaryNamesBelongToUsers() {
     RunCycle(settings);
     EXPECT_EQ(ReadFile(shared.across + "/" + name), "a user's file");
     EXPECT_EQ(ReadFile(shared.across + "/.sorvane-4242-8.tmp"), "kept in the destination");
+}
+
+// 1. On exFAT, which refuses copies without a name, a mover killed in the middle of a copy
+// leaves it under its private name; the next cycle knows it by its record and removes it.
+std::function<void()> g_ready;
+
+void CopyOfAKilledMoverOnExfat() {
+    const Shared shared;
+    const std::string mountPoint = shared.tmpfs / "exfat";
+    mkdir(mountPoint.c_str(), 0755);
+    const PrivateMount exfat = PrivateMount::Exfat(shared.tmpfs / "image", mountPoint);
+    if (!exfat.Mounted()) GTEST_SKIP() << exfat.Reason();
+    const std::string content = MakeContent(8 << 20, 8);
+    WriteFile(shared.In("big"), content);
+    const TestSettings settings(shared.source, mountPoint, "*");
+    ForkedChild mover([&](const std::function<void()>& ready) {
+        g_ready = ready;
+        Sys().sendfile = [](int out, int in, off_t* offset, std::size_t count) -> ssize_t {
+            RealSysCalls().sendfile(out, in, offset, std::min<std::size_t>(count, 1 << 20));
+            g_ready();
+            for (;;) pause();
+        };
+        RunCycle(settings);
+    });
+    ASSERT_TRUE(mover.WaitReady());
+    mover.Kill();
+    ASSERT_EQ(ListFolder(mountPoint).size(), 1u);
+    EXPECT_TRUE(ListFolder(mountPoint)[0].starts_with(".sorvane-"));
+
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"big", true}}));
+    EXPECT_EQ(ListFolder(mountPoint), std::vector<std::string>{"big"});
+    EXPECT_EQ(ReadFile(mountPoint + "/big"), content);
 }
 
 // 2. A user swaps the copy under its private name for a link to a file of root's while the
@@ -217,7 +250,9 @@ void SourceThatCannotBeDeleted() {
 void TwoMoversOneSource() {
     const Shared shared;
     constexpr int kFiles = 400;
-    for (int i = 0; i < kFiles; ++i) WriteFile(shared.In("f" + std::to_string(i)), "x");
+    // Large enough that one mover is often still copying a file when the other reaches it.
+    const std::string content = MakeContent(64 << 10, 7);
+    for (int i = 0; i < kFiles; ++i) WriteFile(shared.In("f" + std::to_string(i)), content);
     std::vector<std::unique_ptr<ForkedChild>> movers;
     for (const std::string& destination : {shared.within, shared.across})
         movers.push_back(
@@ -302,6 +337,7 @@ struct HostileCase {
 
 const HostileCase kHostileCases[] = {
     {"TemporaryNamesBelongToUsers", TemporaryNamesBelongToUsers},
+    {"CopyOfAKilledMoverOnExfat", CopyOfAKilledMoverOnExfat},
     {"CopySwappedForALink", CopySwappedForALink},
     {"FolderSwappedMidCycle", FolderSwappedMidCycle},
     {"WriterWithoutALease", WriterWithoutALease},
