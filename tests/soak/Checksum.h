@@ -7,6 +7,10 @@
 // reordered or mixed-up copy from the file written.
 class Checksum {
 public:
+    Checksum() = default;
+    // The checksum another process reported for what it wrote.
+    Checksum(std::uint64_t value, std::uint64_t size) : m_value(value), m_size(size) {}
+
     void Add(const unsigned char* bytes, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) m_value = (m_value ^ bytes[i]) * 0x100000001b3u;
         m_size += count;

@@ -44,9 +44,10 @@ bool HasLabel(const std::string& record) {
 }  // namespace
 
 std::vector<std::string> CheckFolders(const std::vector<std::string>& folders,
-                                      const std::map<std::string, Checksum>& expected) {
+                                      const std::map<std::string, Checksum>& expected,
+                                      std::set<std::string>* whole) {
     std::vector<std::string> problems;
-    std::set<std::string> seen;
+    std::set<std::string> seen, spoilt;
     for (const std::string& folder : folders) {
         for (const std::string& name : Entries(folder)) {
             const std::string path = folder + "/" + name;
@@ -55,17 +56,25 @@ std::vector<std::string> CheckFolders(const std::vector<std::string>& folders,
                 problems.push_back("unexpected entry " + path);
                 continue;
             }
-            if (!seen.insert(name).second) problems.push_back("second copy " + path);
+            if (!seen.insert(name).second) {
+                problems.push_back("second copy " + path);
+                spoilt.insert(name);
+            }
             Checksum found;
-            if (!ChecksumOfFile(path.c_str(), found) || !(found == wanted->second))
+            if (!ChecksumOfFile(path.c_str(), found) || !(found == wanted->second)) {
+                spoilt.insert(name);
                 problems.push_back("wrong content " + path + ": " + std::to_string(found.Size()) +
                                    " bytes " + Hex(found.Value()) + ", written " +
                                    std::to_string(wanted->second.Size()) + " bytes " +
                                    Hex(wanted->second.Value()));
+            }
         }
     }
     for (const auto& [name, checksum] : expected)
         if (!seen.count(name)) problems.push_back("lost " + name);
+    if (whole)
+        for (const std::string& name : seen)
+            if (!spoilt.count(name)) whole->insert(name);
     return problems;
 }
 

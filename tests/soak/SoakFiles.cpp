@@ -1,10 +1,12 @@
 #include "SoakFiles.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
+
+#include "RandomData.h"
 
 namespace {
 
@@ -23,18 +25,8 @@ std::size_t SoakFiles::PickSize() {
     return kMiB + m_random() % (3 * kMiB);
 }
 
-bool SoakFiles::WriteRandom(int fd, std::size_t size, Checksum& checksum) {
-    std::vector<unsigned char> data((size + 7) / 8 * 8);
-    for (std::size_t i = 0; i < data.size(); i += 8) {
-        const std::uint64_t word = m_random();
-        for (int b = 0; b < 8; ++b) data[i + std::size_t(b)] = (unsigned char)(word >> (8 * b));
-    }
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t written = write(fd, data.data() + done, size - done);
-        if (written <= 0) return false;
-        done += std::size_t(written);
-    }
-    checksum.Add(data.data(), size);
+bool SoakFiles::Write(int fd, std::size_t size, Checksum& checksum) {
+    if (!WriteRandom(fd, size, m_random, checksum)) return false;
     m_bytes += size;
     return true;
 }
@@ -49,7 +41,7 @@ bool SoakFiles::CreateOne(const std::string& folder) {
     // One file in five stays open for a number of appends.
     const bool keepOpen = m_random() % 5 == 0;
     const std::size_t size = PickSize();
-    if (!WriteRandom(fd, keepOpen ? size / 4 : size, checksum)) {
+    if (!Write(fd, keepOpen ? size / 4 : size, checksum)) {
         close(fd);
         return false;
     }
@@ -60,11 +52,22 @@ bool SoakFiles::CreateOne(const std::string& folder) {
     return close(fd) == 0;
 }
 
+bool SoakFiles::Plant(const std::string& folder, const std::string& name) {
+    if (m_expected.count(name)) return true;
+    const int fd =
+        open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST;  // a mover's own entry of that name, for now
+    Checksum& checksum = m_expected[name];
+    m_planted.insert(name);
+    const bool written = Write(fd, m_random() % (4 * kKiB), checksum);
+    return close(fd) == 0 && written;
+}
+
 bool SoakFiles::AppendToOpen() {
     bool ok = true;
     for (auto it = m_open.begin(); it != m_open.end();) {
         Writer& writer = it->second;
-        ok = WriteRandom(writer.fd, m_random() % (128 * kKiB), m_expected[it->first]) && ok;
+        ok = Write(writer.fd, m_random() % (128 * kKiB), m_expected[it->first]) && ok;
         if (--writer.appendsLeft > 0) {
             ++it;
             continue;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "Checksum.h"
@@ -20,6 +21,11 @@ public:
     // Creates one new file in folder, from 0 bytes to a few MiB; false when it cannot.
     bool CreateOne(const std::string& folder);
 
+    // Creates a small closed file of that name in folder, as someone other than the movers may
+    // leave one under a name of the movers' own form. A name already taken, here or by a
+    // created or planted file anywhere, is left alone. False when it cannot be created.
+    bool Plant(const std::string& folder, const std::string& name);
+
     // Appends to every file still open and closes those whose turn has come; false when a
     // write fails.
     bool AppendToOpen();
@@ -31,6 +37,7 @@ public:
 
     // Name to checksum of every file created, final once CloseAll has run.
     const std::map<std::string, Checksum>& Expected() const { return m_expected; }
+    const std::set<std::string>& Planted() const { return m_planted; }
 
 private:
     struct Writer {
@@ -39,11 +46,12 @@ private:
     };
 
     std::size_t PickSize();
-    bool WriteRandom(int fd, std::size_t size, Checksum& checksum);
+    bool Write(int fd, std::size_t size, Checksum& checksum);
 
     std::mt19937_64 m_random;
     std::map<std::string, Checksum> m_expected;
     std::map<std::string, Writer> m_open;
+    std::set<std::string> m_planted;
     std::uint64_t m_bytes = 0;
     unsigned m_next = 0;
 };

@@ -18,8 +18,11 @@ constexpr std::string_view kMoved = "Successfully moved file";
 
 }  // namespace
 
-SoakInstance::SoakInstance(std::string binary, std::string config, std::string errorFile)
-    : m_binary(std::move(binary)), m_config(std::move(config)), m_errorFile(std::move(errorFile)) {}
+SoakInstance::SoakInstance(std::vector<std::string> command, const std::string& config,
+                           std::string errorFile)
+    : m_arguments(std::move(command)), m_errorFile(std::move(errorFile)) {
+    m_arguments.insert(m_arguments.end(), {"--headless", config});
+}
 
 SoakInstance::~SoakInstance() {
     if (m_pid > 0) {
@@ -34,6 +37,9 @@ void SoakInstance::Start() {
     if (m_pid > 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
     // A roomy pipe lets the program run ahead of the driver's reading for a while.
     fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
+    std::vector<char*> argv;
+    for (std::string& argument : m_arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid < 0) std::abort();
@@ -42,8 +48,7 @@ void SoakInstance::Start() {
         if (getppid() != parent) _exit(125);
         const int err = open(m_errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (err < 0 || dup2(out[1], STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
-        execl(m_binary.c_str(), m_binary.c_str(), "--headless", m_config.c_str(),
-              static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -51,6 +56,7 @@ void SoakInstance::Start() {
     m_out = out[0];
     fcntl(m_out, F_SETFL, O_NONBLOCK);
     m_partial.clear();
+    m_movesBefore = m_moves;
 }
 
 void SoakInstance::Signal(int number) {
