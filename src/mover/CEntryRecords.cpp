@@ -12,6 +12,7 @@
 
 #include "mover/PrivateName.h"
 #include "platform/CFileDescriptor.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 
@@ -56,6 +57,17 @@ std::string ReadRecord(int recordsFd, const char* record) {
 }
 
 enum class Leftover { kRemoved, kGone, kKept };
+
+// A record is written just before its entry gets the private name, and a mover may be between
+// the two; so a record whose entry is missing, or is another file, is dropped only once it is
+// too old for that.
+constexpr std::time_t kRecordGrace = 3600;
+
+bool IsOld(int recordsFd, const char* record) {
+    struct stat status;
+    return Sys().fstatat(recordsFd, record, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ClockNow() - status.st_mtim.tv_sec > kRecordGrace;
+}
 
 // A copy of a link cannot be locked; it lives for a moment only, so a mover that loses it to a
 // sweep merely fails that move and tries again.
@@ -129,7 +141,10 @@ void CEntryRecords::RemoveLeftovers(std::initializer_list<int> folderFds) {
         for (const auto& [fd, prefix] : folders) {
             if (!text.starts_with(prefix)) continue;  // an entry in another folder
             const std::string name = text.substr(prefix.size());
-            if (IsPrivateName(name) && RemoveLeftover(fd, name, entry->d_name) != Leftover::kKept)
+            if (!IsPrivateName(name)) continue;
+            const Leftover leftover = RemoveLeftover(fd, name, entry->d_name);
+            if (leftover == Leftover::kRemoved ||
+                (leftover == Leftover::kGone && IsOld(records.Get(), entry->d_name)))
                 Sys().unlinkat(records.Get(), entry->d_name, 0);
         }
     }

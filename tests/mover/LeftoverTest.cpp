@@ -11,6 +11,7 @@
 #include "mover/CEntryRecords.h"
 #include "mover/CTempEntry.h"
 #include "platform/CFileDescriptor.h"
+#include "platform/Clock.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, LeftoverTest, ::testing::ValuesIn(kLeftovers),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // A record outlives its entry when someone else removed the entry and put a file of their own
-// under that name: the file is not the one recorded, so it stays, and the record goes.
+// under that name: the file is not the one recorded, so it stays. The record stays as long as
+// a mover could still be about to give its entry the name, and goes once it is old.
 TEST(LeftoverTest, NameTakenByAnotherFileStays) {
     TempDir folder("/tmp");
     const CFileDescriptor folderFd(open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY));
@@ -88,7 +90,12 @@ TEST(LeftoverTest, NameTakenByAnotherFileStays) {
     ASSERT_EQ(rename(other.c_str(), (folder / name).c_str()), 0);
 
     CEntryRecords::RemoveLeftovers({folderFd.Get()});
+    EXPECT_EQ(ReadFile(folder / name), "someone else's");
+    EXPECT_EQ(ListFolder(CEntryRecords::Folder()).size(), 1u);
 
+    const ClockFunction previous = SetClock([] { return std::time(nullptr) + 7200; });
+    CEntryRecords::RemoveLeftovers({folderFd.Get()});
+    SetClock(previous);
     EXPECT_EQ(ReadFile(folder / name), "someone else's");
     EXPECT_EQ(ListFolder(CEntryRecords::Folder()), std::vector<std::string>{});
 }
