@@ -61,7 +61,7 @@ void CSorvaneDoc::OnCloseDocument() {
 }
 
 int CSorvaneDoc::Run() {
-    return CScanCycle(*this, *this).Run();
+    return CScanCycle(*this, *this, CStopSignal(m_bRunning)).Run();
 }
 
 int CSorvaneDoc::MoveOneFile(const std::string& name) {

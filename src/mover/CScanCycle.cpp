@@ -39,7 +39,7 @@ int CScanCycle::Run() {
         SyncFolder(folders.Source());
         SyncFolder(folders.Destination());
     }
-    m_reporter.ReportInformation("%d file(s) moved", count);
+    if (!m_stop.Requested()) m_reporter.ReportInformation("%d file(s) moved", count);
     return 0;
 }
 
@@ -51,7 +51,7 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
     CDirectorySearch search;
     int more =
         search.FindFile(folders.Source(), m_settings.GetSourcePath(), m_settings.GetWildCard());
-    while (more) {
+    while (more && !m_stop.Requested()) {
         more = search.FindNextFile();
         if (search.IsDirectory()) continue;
         const std::string& name = search.GetFileName();
@@ -60,7 +60,13 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
         if (claim == CSourceWatch::kPassOver) continue;
         m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
                                      destination.c_str());
-        if (claim == CSourceWatch::kClaimed && MoveFileDurably(watch, folders.Destination())) {
+        const int moved = claim == CSourceWatch::kClaimed &&
+                          MoveFileDurably(watch, folders.Destination(), m_stop);
+        if (m_stop.Requested()) {
+            count += moved;
+            break;
+        }
+        if (moved) {
             m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
                                          destination.c_str());
             ++count;
@@ -81,5 +87,5 @@ int CScanCycle::MoveOneFile(const std::string& name) {
         return 0;
     CSourceWatch watch(folders.Source(), name);
     return watch.Begin(DT_UNKNOWN, m_settings.GetSettleTime()) == CSourceWatch::kClaimed &&
-           MoveFileDurably(watch, folders.Destination());
+           MoveFileDurably(watch, folders.Destination(), m_stop);
 }

@@ -2,15 +2,19 @@
 
 #include <string>
 
+#include "mover/CStopSignal.h"
+
 class CSettings;
 class CEventReporter;
 class CFolderPair;
 
-// One scan-and-move cycle over the configured folders, reporting every step.
+// One scan-and-move cycle over the configured folders, reporting every step. A stop requested
+// meanwhile ends it between two files, or abandons the copy under way, and nothing more is
+// reported: the program is shutting down, and its shutdown is the last event.
 class CScanCycle {
 public:
-    CScanCycle(const CSettings& settings, CEventReporter& reporter)
-        : m_settings(settings), m_reporter(reporter) {}
+    CScanCycle(const CSettings& settings, CEventReporter& reporter, CStopSignal stop = {})
+        : m_settings(settings), m_reporter(reporter), m_stop(stop) {}
 
     // Runs the cycle; always returns 0 so that the worker pauses before the next one.
     int Run();
@@ -25,4 +29,5 @@ private:
 
     const CSettings& m_settings;
     CEventReporter& m_reporter;
+    const CStopSignal m_stop;
 };

@@ -11,9 +11,9 @@
 
 namespace {
 
-int CopyRegularFile(CTempEntry& copy, const CSourceWatch& watch) {
+int CopyRegularFile(CTempEntry& copy, const CSourceWatch& watch, const CStopSignal& stop) {
     const int fd = copy.CreateFile();
-    return fd >= 0 && CopyFileData(watch.GetDescriptor(), fd, watch) &&
+    return fd >= 0 && CopyFileData(watch.GetDescriptor(), fd, watch, stop) &&
            copy.CopyAttributes(watch.GetStatus()) && Sys().fsync(fd) == 0;
 }
 
@@ -29,19 +29,19 @@ int CopySymlink(CTempEntry& copy, const CSourceWatch& watch) {
 }
 
 // FIFOs, sockets and devices are never opened, so never copied.
-int MakeCopy(CTempEntry& copy, const CSourceWatch& watch) {
+int MakeCopy(CTempEntry& copy, const CSourceWatch& watch, const CStopSignal& stop) {
     const mode_t mode = watch.GetStatus().st_mode;
-    if (S_ISREG(mode)) return CopyRegularFile(copy, watch);
+    if (S_ISREG(mode)) return CopyRegularFile(copy, watch, stop);
     if (S_ISLNK(mode)) return CopySymlink(copy, watch);
     return 0;
 }
 
 }  // namespace
 
-int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd) {
+int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop) {
     if (!watch.CanRemove()) return 0;
     CTempEntry copy(destinationFd);
-    if (!MakeCopy(copy, watch) || !watch.Unchanged()) return 0;
+    if (!MakeCopy(copy, watch, stop) || !watch.Unchanged()) return 0;
     if (!copy.Commit(watch.GetName()) || !SyncFolder(destinationFd)) return 0;
     // From here on the copy stays: the source is deleted only while it is still the file copied.
     if (!watch.Remove()) return 0;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mover/CSourceWatch.h"
+#include "mover/CStopSignal.h"
 #include "platform/SysCalls.h"
 
 namespace {
@@ -81,10 +82,10 @@ private:
 
 // Each chunk is handed to the disk as soon as it is written, so that the disk works while the
 // next chunk is copied and the final fsync has little left to wait for.
-int CopyFileData(int in, int out, const CSourceWatch& watch) {
+int CopyFileData(int in, int out, const CSourceWatch& watch, const CStopSignal& stop) {
     CChunkCopier copier(in, out);
     for (off_t offset = 0;;) {
-        if (!watch.Unchanged()) return 0;
+        if (stop.Requested() || !watch.Unchanged()) return 0;
         const ssize_t copied = copier.Step();
         if (copied == 0) return 1;
         if (copied < 0) return 0;

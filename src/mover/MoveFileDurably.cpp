@@ -13,7 +13,7 @@
 // Being atomic, it cannot be caught half done by a writer: a lease only has to tell whether a
 // writer holds the file open when the move begins. Without a lease, the file is looked at once
 // more just before it goes, for a writer that paused longer than the settle time.
-int MoveFileDurably(const CSourceWatch& watch, int destinationFd) {
+int MoveFileDurably(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop) {
     if (destinationFd < 0) return 0;
     const char* name = watch.GetName().c_str();
     if (!watch.IsLeased() && !watch.Unchanged()) return 0;
@@ -21,5 +21,5 @@ int MoveFileDurably(const CSourceWatch& watch, int destinationFd) {
     if (errno != EXDEV) return 0;
     // A file copied onto itself and then deleted would be lost: it stays, as in a rename.
     if (NameIsFile(destinationFd, watch.GetName(), watch.GetStatus())) return 1;
-    return CopyAcrossFileSystems(watch, destinationFd);
+    return CopyAcrossFileSystems(watch, destinationFd, stop);
 }
