@@ -16,10 +16,20 @@
 
 namespace {
 
-// A lease break is announced by a signal whose default action, for SIGIO, ends the process.
-// SIGURG is ignored unless someone handles it, and the owner is cleared once the lease is held,
-// so no signal is sent at all: a break shows in F_GETLEASE instead.
-constexpr int kLeaseBreakSignal = SIGURG;
+// A lease break is announced by SIGIO, whose default action ends the process. A break shows in
+// F_GETLEASE, which is all the mover looks at, so the signal is ignored once for the process
+// rather than redirected for every file. False when the signal would still end the process.
+bool LeaseBreaksAreHarmless() {
+    static const bool s_harmless = [] {
+        struct sigaction current {};
+        if (sigaction(SIGIO, nullptr, &current) != 0) return false;
+        if (current.sa_handler != SIG_DFL) return true;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        return sigaction(SIGIO, &ignore, nullptr) == 0;
+    }();
+    return s_harmless;
+}
 
 constexpr int kAttempts = 100;
 
@@ -85,10 +95,9 @@ CSourceWatch::Claim CSourceWatch::ClaimOtherEntry() {
 // EAGAIN means another process has the file open for writing; any other refusal leaves the
 // file to the settle time and the comparison of its state.
 int CSourceWatch::TakeLease() {
-    if (Sys().fcntl(m_fd, F_SETSIG, kLeaseBreakSignal) != 0) return 1;
+    if (!LeaseBreaksAreHarmless()) return 1;
     if (Sys().fcntl(m_fd, F_SETLEASE, F_RDLCK) != 0) return errno != EAGAIN;
     m_leased = true;
-    Sys().fcntl(m_fd, F_SETOWN, 0);
     return 1;
 }
 
