@@ -9,6 +9,8 @@
 #include "app/CEventListView.h"
 #include "app/CSorvaneApp.h"
 #include "mover/CScanCycle.h"
+#include "mover/WantedName.h"
+#include "platform/Clock.h"
 #include "platform/FolderSafety.h"
 
 namespace {
@@ -23,6 +25,13 @@ std::vector<std::string> FoldersOthersMayChangeOnEither(const std::string& sourc
             folders.push_back(std::move(folder));
     return folders;
 }
+
+}  // namespace
+
+namespace {
+
+// How long a scan waits after an arrival, for the rest of a burst of files to arrive.
+constexpr std::int64_t kArrivalGatheringMs = 200;
 
 }  // namespace
 
@@ -61,7 +70,26 @@ void CSorvaneDoc::OnCloseDocument() {
 }
 
 int CSorvaneDoc::Run() {
-    return CScanCycle(*this, *this, CStopSignal(m_bRunning)).Run();
+    if (IsWatchEnabled()) m_arrivalWatch.Follow(GetSourcePath());
+    CScanCycle cycle(*this, *this, CStopSignal(m_bRunning), &m_conflictNotices);
+    cycle.Run();
+    m_nextSettledAt = cycle.GetNextSettledAt();
+    return 0;
+}
+
+std::int64_t CSorvaneDoc::GetPauseLimit() {
+    if (!IsWatchEnabled() || m_nextSettledAt == 0) return -1;
+    return std::max<std::int64_t>(0, (m_nextSettledAt - ClockNow()) * 1000);
+}
+
+int CSorvaneDoc::GetPauseDescriptor() {
+    return IsWatchEnabled() ? m_arrivalWatch.GetDescriptor() : -1;
+}
+
+std::int64_t CSorvaneDoc::OnPauseDescriptorReadable() {
+    const bool arrived =
+        m_arrivalWatch.ReadArrivals([this](const char* name) { return IsWantedName(*this, name); });
+    return arrived ? kArrivalGatheringMs : -1;
 }
 
 int CSorvaneDoc::MoveOneFile(const std::string& name) {

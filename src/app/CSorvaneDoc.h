@@ -1,11 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "app/CThreadBase.h"
 #include "config/CSettings.h"
 #include "events/CEventReporter.h"
+#include "mover/CArrivalWatch.h"
+#include "mover/CConflictNotices.h"
 
 class CEventListView;
 
@@ -43,7 +47,16 @@ public:
 protected:
     void Report(EventType type, const char* format, va_list args) override;
 
+    // With Watch=1 an arrival ends the pause after a short wait that gathers a burst into one
+    // scan, and a file passed over while it settled is looked at again once it has settled.
+    std::int64_t GetPauseLimit() override;
+    int GetPauseDescriptor() override;
+    std::int64_t OnPauseDescriptorReadable() override;
+
 private:
+    CArrivalWatch m_arrivalWatch;
+    CConflictNotices m_conflictNotices;
+    std::time_t m_nextSettledAt = 0;
     std::atomic<CEventListView*> m_pView{nullptr};
     std::string m_strPathName;
 };

@@ -3,12 +3,12 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 // A worker thread that calls Run over and over, pausing m_nInterval milliseconds after a cycle
-// that returned 0. Stop cuts the pause short and waits for the cycle in progress.
+// that returned 0. Stop cuts the pause short and waits for the cycle in progress. A derived
+// worker may shorten a pause: before it begins, and whenever a descriptor of its own becomes
+// readable during it (an arrival in a watched folder).
 class CThreadBase {
 public:
     CThreadBase(const CThreadBase&) = delete;
@@ -28,6 +28,14 @@ protected:
     // Never destroyed through a base pointer; a last guard so that no thread outlives the object.
     ~CThreadBase() { Stop(); }
 
+    // The longest the coming pause may last, in milliseconds; -1 for the whole interval.
+    virtual std::int64_t GetPauseLimit() { return -1; }
+    // A descriptor to wait on during the pause as well; -1 for none.
+    virtual int GetPauseDescriptor() { return -1; }
+    // That descriptor is readable: milliseconds after which the pause is to end, or -1 to leave
+    // it as it is.
+    virtual std::int64_t OnPauseDescriptorReadable() { return -1; }
+
     std::uint32_t m_nInterval = 100;
     std::atomic<std::int32_t> m_bRunning{0};
 
@@ -38,6 +46,5 @@ private:
 
     pthread_t m_hThread{};
     bool m_bHasThread = false;
-    std::mutex m_pauseMutex;
-    std::condition_variable m_pauseCondition;
+    int m_hStopEvent = -1;  // an eventfd that Stop signals
 };

@@ -1,5 +1,9 @@
 #include "config/CSettings.h"
 
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
 #include "config/CIniFile.h"
 #include "config/ParseUnsigned.h"
 #include "platform/FolderSafety.h"
@@ -25,6 +29,33 @@ bool IsTooLong(const std::string& path) {
 int RefuseTooLong(const char* key) {
     return Refuse(std::string("The ") + key +
                   " in the [General] section of the configuration file is too long");
+}
+
+// "a|b||c" gives a, b and c: an empty pattern would exclude nothing anyway.
+std::vector<std::string> SplitPatterns(const std::string& list) {
+    std::vector<std::string> patterns;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t bar = std::min(list.find('|', start), list.size());
+        if (bar > start) patterns.push_back(list.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return patterns;
+}
+
+// A missing or empty value is the default; letter case does not matter, as for key names.
+bool ParseOnConflict(std::string value, OnConflict& onConflict) {
+    for (char& c : value) c = char(std::tolower(static_cast<unsigned char>(c)));
+    static const std::pair<const char*, OnConflict> kValues[] = {
+        {"", OnConflict::kReplace},    {"replace", OnConflict::kReplace},
+        {"skip", OnConflict::kSkip},   {"rename", OnConflict::kRename},
+        {"newer", OnConflict::kNewer},
+    };
+    for (const auto& [text, meaning] : kValues) {
+        if (value != text) continue;
+        onConflict = meaning;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -73,6 +104,14 @@ int CSettings::ReadConfiguration(const std::string& path) {
 
     m_nSettleTime = kDefaultSettleTime;
     ParseUnsigned(ini.ReadString("SettleTime", kSection), m_nSettleTime);
+    ParseUnsigned(ini.ReadString("Watch", kSection), m_bWatch);
+    // Not cut: a list cut short would leave a pattern that means something else.
+    m_arrExcludePatterns = SplitPatterns(ini.ReadWholeString("Exclude", kSection));
+    if (!ParseOnConflict(ini.ReadString("OnConflict", kSection), m_eOnConflict))
+        return Refuse(
+            "OnConflict must be one of replace, skip, rename, newer in the [General] section of "
+            "the configuration file");
+    ParseUnsigned(ini.ReadString("QuietIdle", kSection), m_bQuietIdle);
 
     // Folders that do not exist yet are checked by the mover on every cycle instead.
     if (SameFolder(m_strSourcePath, m_strDestinationPath))

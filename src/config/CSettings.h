@@ -2,8 +2,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The eight configuration values, read once at start and only read afterwards.
+// What a move does when the destination already has the file's name.
+enum class OnConflict {
+    kReplace,  // the file replaces it, atomically
+    kSkip,     // the file stays in the source
+    kRename,   // the file arrives as "name (1).ext", "name (2).ext"..., never replacing anything
+    kNewer,    // the file replaces it only when its modification time is later; else as kSkip
+};
+
+// The configuration values, read once at start and only read afterwards.
 class CSettings {
 public:
     // Seconds a file must stay unchanged when SettleTime is missing or has no digit.
@@ -18,6 +27,13 @@ public:
     std::uint32_t GetScanTime() const { return m_nScanTime; }
     // Seconds a file whose writer cannot be watched must stay unchanged before it moves; 0: off.
     std::uint32_t GetSettleTime() const { return m_nSettleTime; }
+    // Nonzero: arrivals in the source folder cut the pause between scans short.
+    std::uint32_t IsWatchEnabled() const { return m_bWatch; }
+    // Wildcards of names that are never moved, even when they match the WildCard.
+    const std::vector<std::string>& GetExcludePatterns() const { return m_arrExcludePatterns; }
+    OnConflict GetOnConflict() const { return m_eOnConflict; }
+    // Nonzero: a scan that finds nothing to move reports nothing.
+    std::uint32_t IsQuietIdle() const { return m_bQuietIdle; }
 
     // Reads and checks the [General] section of the file at path. On the first failing check
     // shows its message box and returns 0; returns 1 when the settings are valid.
@@ -32,4 +48,8 @@ protected:
     std::uint32_t m_bLogFileEnabled = 0;
     std::uint32_t m_nScanTime = 0;
     std::uint32_t m_nSettleTime = kDefaultSettleTime;
+    std::uint32_t m_bWatch = 0;
+    std::vector<std::string> m_arrExcludePatterns;
+    OnConflict m_eOnConflict = OnConflict::kReplace;
+    std::uint32_t m_bQuietIdle = 0;
 };

@@ -2,12 +2,15 @@
 
 #include "config/CSettings.h"
 #include "events/CEventReporter.h"
+#include "mover/CConflictNotices.h"
 #include "mover/CDirectorySearch.h"
 #include "mover/CEntryRecords.h"
 #include "mover/CFolderPair.h"
 #include "mover/CSourceWatch.h"
 #include "mover/MoveFileDurably.h"
+#include "mover/WantedName.h"
 #include "platform/Files.h"
+#include "platform/SysCalls.h"
 
 int CScanCycle::Run() {
     const std::string source = m_settings.GetSourcePath();
@@ -30,8 +33,7 @@ int CScanCycle::Run() {
     }
     // What a mover that was killed held under private names would otherwise stay for good.
     CEntryRecords::RemoveLeftovers({folders.Source(), folders.Destination()});
-    m_reporter.ReportInformation("Looking for \"%s\" in \"%s\"", m_settings.GetWildCard().c_str(),
-                                 source.c_str());
+    if (!m_settings.IsQuietIdle()) ReportLookingFor();
     int count = 0;
     MoveMatches(folders, count);
     // The renames of this cycle become durable together, before the count tells of them.
@@ -39,12 +41,15 @@ int CScanCycle::Run() {
         SyncFolder(folders.Source());
         SyncFolder(folders.Destination());
     }
-    if (!m_stop.Requested()) m_reporter.ReportInformation("%d file(s) moved", count);
+    if (m_stop.Requested()) return 0;
+    if (m_pNotices) m_pNotices->EndCycle();
+    // A quiet cycle that found nothing to report ends as silently as it began.
+    if (m_bLookingReported) m_reporter.ReportInformation("%d file(s) moved", count);
     return 0;
 }
 
-// Entries that another mover has claimed, that vanished or that are still settling are passed
-// over like folders: they are not this cycle's to move or to report.
+// Entries that another mover has claimed, that vanished, that are still settling or that are
+// excluded are passed over like folders: they are not this cycle's to move or to report.
 void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
     const std::string destination = m_settings.GetDestinationPath();
     const int scanTime = static_cast<int>(m_settings.GetScanTime());
@@ -53,15 +58,22 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
         search.FindFile(folders.Source(), m_settings.GetSourcePath(), m_settings.GetWildCard());
     while (more && !m_stop.Requested()) {
         more = search.FindNextFile();
-        if (search.IsDirectory()) continue;
         const std::string& name = search.GetFileName();
+        if (search.IsDirectory() || !IsWantedName(m_settings, name)) continue;
         CSourceWatch watch(folders.Source(), name);
         const CSourceWatch::Claim claim = watch.Begin(search.GetType(), m_settings.GetSettleTime());
-        if (claim == CSourceWatch::kPassOver) continue;
+        if (claim == CSourceWatch::kSettling &&
+            (m_nextSettledAt == 0 || watch.GetSettledAt() < m_nextSettledAt))
+            m_nextSettledAt = watch.GetSettledAt();
+        if (claim == CSourceWatch::kPassOver || claim == CSourceWatch::kSettling) continue;
+        if (claim == CSourceWatch::kClaimed && KeptByConflict(watch, folders.Destination()))
+            continue;
+        ReportLookingFor();
         m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
                                      destination.c_str());
-        const int moved = claim == CSourceWatch::kClaimed &&
-                          MoveFileDurably(watch, folders.Destination(), m_stop);
+        const int moved =
+            claim == CSourceWatch::kClaimed &&
+            MoveFileDurably(watch, folders.Destination(), m_stop, m_settings.GetOnConflict());
         if (m_stop.Requested()) {
             count += moved;
             break;
@@ -80,6 +92,37 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
     search.Close();
 }
 
+// With OnConflict=skip, or newer and a destination file at least as recent, the file stays in
+// the source; that is said once per file, and again only once it has changed.
+bool CScanCycle::KeptByConflict(const CSourceWatch& watch, int destinationFd) {
+    const OnConflict onConflict = m_settings.GetOnConflict();
+    if (onConflict != OnConflict::kSkip && onConflict != OnConflict::kNewer) return false;
+    struct stat existing;
+    if (destinationFd < 0 ||
+        Sys().fstatat(destinationFd, watch.GetName().c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const struct timespec& ours = watch.GetStatus().st_mtim;
+    const struct timespec& theirs = existing.st_mtim;
+    if (onConflict == OnConflict::kNewer &&
+        (ours.tv_sec > theirs.tv_sec ||
+         (ours.tv_sec == theirs.tv_sec && ours.tv_nsec > theirs.tv_nsec)))
+        return false;
+    if (!m_pNotices || m_pNotices->IsNew(watch.GetName(), watch.GetStatus())) {
+        ReportLookingFor();
+        const std::string destination = m_settings.GetDestinationPath();
+        m_reporter.ReportWarning("File \"%s\" already exists in \"%s\"; not moved",
+                                 watch.GetName().c_str(), destination.c_str());
+    }
+    return true;
+}
+
+void CScanCycle::ReportLookingFor() {
+    if (m_bLookingReported) return;
+    m_bLookingReported = true;
+    m_reporter.ReportInformation("Looking for \"%s\" in \"%s\"", m_settings.GetWildCard().c_str(),
+                                 m_settings.GetSourcePath().c_str());
+}
+
 int CScanCycle::MoveOneFile(const std::string& name) {
     CFolderPair folders;
     if (folders.Open(m_settings.GetSourcePath(), m_settings.GetDestinationPath()) !=
@@ -87,5 +130,5 @@ int CScanCycle::MoveOneFile(const std::string& name) {
         return 0;
     CSourceWatch watch(folders.Source(), name);
     return watch.Begin(DT_UNKNOWN, m_settings.GetSettleTime()) == CSourceWatch::kClaimed &&
-           MoveFileDurably(watch, folders.Destination(), m_stop);
+           MoveFileDurably(watch, folders.Destination(), m_stop, m_settings.GetOnConflict());
 }

@@ -83,7 +83,7 @@ CSourceWatch::Claim CSourceWatch::ClaimRegularFile(unsigned settleSeconds) {
     if (Sys().flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return kPassOver;
     if (!NameIsFile(m_folderFd, m_name, m_status)) return kPassOver;
     if (!TakeLease()) return kBusy;
-    return m_leased || Settled(settleSeconds) ? kClaimed : kPassOver;
+    return m_leased || Settled(settleSeconds) ? kClaimed : kSettling;
 }
 
 CSourceWatch::Claim CSourceWatch::ClaimOtherEntry() {
@@ -103,10 +103,11 @@ int CSourceWatch::TakeLease() {
 
 // Whole seconds of the clock: more than settleSeconds of them since the last change means at
 // least settleSeconds have passed.
-bool CSourceWatch::Settled(unsigned settleSeconds) const {
+bool CSourceWatch::Settled(unsigned settleSeconds) {
     if (settleSeconds == 0) return true;
     const std::time_t changed = std::max(m_status.st_mtim.tv_sec, m_status.st_ctim.tv_sec);
-    return ClockNow() - changed > std::time_t(settleSeconds);
+    m_settledAt = changed + std::time_t(settleSeconds) + 1;
+    return ClockNow() >= m_settledAt;
 }
 
 // The name must still lead to the entry in either case: a source removed or replaced meanwhile

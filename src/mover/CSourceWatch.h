@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 
 // Claims an entry of the source folder for this mover and guards it while it is moved, so that
@@ -18,7 +19,8 @@
 class CSourceWatch {
 public:
     enum Claim {
-        kPassOver,  // gone, claimed by another mover, or still settling: not for this cycle
+        kPassOver,  // gone, or claimed by another mover: not for this cycle
+        kSettling,  // changed too recently to be moved without a lease: not for this cycle
         kBusy,      // a writer has it open, it cannot be read, or it changed kind: the move fails
         kClaimed,   // this mover's to move
     };
@@ -51,6 +53,9 @@ public:
     // Whether a lease guards the file against writers.
     bool IsLeased() const { return m_leased; }
 
+    // For a file still settling, the first second at which it may count as settled.
+    std::time_t GetSettledAt() const { return m_settledAt; }
+
     // The entry's state when it was claimed.
     const struct stat& GetStatus() const { return m_status; }
 
@@ -64,7 +69,7 @@ private:
     Claim ClaimRegularFile(unsigned settleSeconds);
     Claim ClaimOtherEntry();
     int TakeLease();
-    bool Settled(unsigned settleSeconds) const;
+    bool Settled(unsigned settleSeconds);
     bool IsClaimedEntry(const std::string& name) const;
     int RemoveParked(const std::string& parked) const;
 
@@ -73,4 +78,5 @@ private:
     struct stat m_status {};
     int m_fd = -1;
     bool m_leased = false;
+    std::time_t m_settledAt = 0;
 };

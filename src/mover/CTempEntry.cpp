@@ -106,21 +106,21 @@ int CTempEntry::CopyAttributes(const struct stat& status) {
     return Sys().futimens(m_fd, times) == 0;
 }
 
-// A file without a name is linked straight to a free final name; over an existing one it needs
-// a private name first, since only a rename replaces. Others who may write in the folder could
-// have put something else under the private name meanwhile: the final name must lead to the
-// entry made here, or the commit failed and the source stays.
-int CTempEntry::Commit(const std::string& finalName) {
+// A file without a name is linked straight to a free final name, which never replaces; over an
+// existing one it needs a private name first, since only a rename replaces. Others who may write
+// in the folder could have put something else under the private name meanwhile: the final name
+// must lead to the entry made here, or the commit failed and the source stays.
+int CTempEntry::Commit(const std::string& finalName, bool replace) {
     if (m_name.empty()) {
         if (Sys().linkat(AT_FDCWD, DescriptorPath(m_fd).c_str(), m_folderFd, finalName.c_str(),
                          AT_SYMLINK_FOLLOW) == 0) {
             m_committed = true;
             return NameIsFile(m_folderFd, finalName, m_status);
         }
-        if (errno != EEXIST || !NameFile()) return 0;
+        if (errno != EEXIST || !replace || !NameFile()) return 0;
     }
     if (!NameIsFile(m_folderFd, m_name, m_status) ||
-        Sys().renameat2(m_folderFd, m_name.c_str(), m_folderFd, finalName.c_str(), 0) != 0)
+        !RenameEntry(m_folderFd, m_name, m_folderFd, finalName, replace))
         return 0;
     m_committed = true;
     CEntryRecords::Remove(m_status);

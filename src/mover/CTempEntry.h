@@ -33,8 +33,10 @@ public:
     // The private name, empty while the entry has none.
     const std::string& GetName() const { return m_name; }
 
-    // Gives the entry the final name, replacing whatever has that name; nonzero on success.
-    int Commit(const std::string& finalName);
+    // Gives the entry the final name, replacing whatever has that name unless replace is false;
+    // nonzero on success. Refused with errno EEXIST when the name is taken and may not be
+    // replaced.
+    int Commit(const std::string& finalName, bool replace = true);
 
 private:
     int CreateNamedFile();

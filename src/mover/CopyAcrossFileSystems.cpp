@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include "mover/ArrivalName.h"
 #include "mover/CSourceWatch.h"
 #include "mover/CTempEntry.h"
 #include "mover/CopyFileData.h"
@@ -38,11 +39,16 @@ int MakeCopy(CTempEntry& copy, const CSourceWatch& watch, const CStopSignal& sto
 
 }  // namespace
 
-int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop) {
+int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop,
+                          OnConflict onConflict) {
     if (!watch.CanRemove()) return 0;
     CTempEntry copy(destinationFd);
     if (!MakeCopy(copy, watch, stop) || !watch.Unchanged()) return 0;
-    if (!copy.Commit(watch.GetName()) || !SyncFolder(destinationFd)) return 0;
+    const auto commit = [&](const std::string& name, bool replace) {
+        return copy.Commit(name, replace);
+    };
+    if (!PlaceUnderArrivalName(watch.GetName(), onConflict, commit) || !SyncFolder(destinationFd))
+        return 0;
     // From here on the copy stays: the source is deleted only while it is still the file copied.
     if (!watch.Remove()) return 0;
     SyncFolder(watch.GetFolder());

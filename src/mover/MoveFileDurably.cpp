@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdio.h>
 
+#include "mover/ArrivalName.h"
 #include "mover/CSourceWatch.h"
 #include "mover/CopyAcrossFileSystems.h"
 #include "platform/Files.h"
@@ -13,13 +14,16 @@
 // Being atomic, it cannot be caught half done by a writer: a lease only has to tell whether a
 // writer holds the file open when the move begins. Without a lease, the file is looked at once
 // more just before it goes, for a writer that paused longer than the settle time.
-int MoveFileDurably(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop) {
+int MoveFileDurably(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop,
+                    OnConflict onConflict) {
     if (destinationFd < 0) return 0;
-    const char* name = watch.GetName().c_str();
     if (!watch.IsLeased() && !watch.Unchanged()) return 0;
-    if (Sys().renameat2(watch.GetFolder(), name, destinationFd, name, 0) == 0) return 1;
+    const auto rename = [&](const std::string& target, bool replace) {
+        return RenameEntry(watch.GetFolder(), watch.GetName(), destinationFd, target, replace);
+    };
+    if (PlaceUnderArrivalName(watch.GetName(), onConflict, rename)) return 1;
     if (errno != EXDEV) return 0;
     // A file copied onto itself and then deleted would be lost: it stays, as in a rename.
     if (NameIsFile(destinationFd, watch.GetName(), watch.GetStatus())) return 1;
-    return CopyAcrossFileSystems(watch, destinationFd, stop);
+    return CopyAcrossFileSystems(watch, destinationFd, stop, onConflict);
 }

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "platform/SysCalls.h"
@@ -34,6 +35,16 @@ DIR* OpenFolderStream(int folderFd) {
 // A folder that may be written but not read is open for working in only, and cannot be synced.
 int SyncFolder(int folderFd) {
     return Sys().fsync(folderFd) == 0 || errno == EBADF;
+}
+
+int RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to,
+                bool replace) {
+    const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
+    if (Sys().renameat2(fromFd, from.c_str(), toFd, to.c_str(), flags) == 0) return 1;
+    if (replace || errno != EINVAL) return 0;
+    struct stat taken;
+    if (Sys().fstatat(toFd, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) return errno = EEXIST, 0;
+    return Sys().renameat2(fromFd, from.c_str(), toFd, to.c_str(), 0) == 0;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

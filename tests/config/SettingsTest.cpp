@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/PrivateMount.h"
 #include "config/CSettings.h"
 #include "platform/MessageBox.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -169,6 +169,60 @@ TEST_F(SettingsTest, SettleTimeDefaultsToTwoSeconds) {
     for (const auto& c : cases) {
         ASSERT_EQ(Read(kGood + c.keys), 1) << c.label;
         EXPECT_EQ(m_settings.GetSettleTime(), c.settleTime) << c.label;
+    }
+}
+
+// The keys beyond the first seven: each absent, each value, a bad value.
+TEST_F(SettingsTest, WatchExcludeOnConflictAndQuietIdle) {
+    const char kOnConflict[] =
+        "OnConflict must be one of replace, skip, rename, newer in the [General] section of the "
+        "configuration file";
+    using Patterns = std::vector<std::string>;
+    const struct {
+        const char* label;
+        std::string keys;
+        const char* message;
+        std::uint32_t watch;
+        Patterns exclude;
+        OnConflict onConflict;
+        std::uint32_t quietIdle;
+    } cases[] = {
+        {"all absent", "", nullptr, 0, {}, OnConflict::kReplace, 0},
+        {"watch on", "Watch=1\n", nullptr, 1, {}, OnConflict::kReplace, 0},
+        {"watch no digit", "Watch=yes\n", nullptr, 0, {}, OnConflict::kReplace, 0},
+        {"one exclude", "Exclude=*.part\n", nullptr, 0, {"*.part"}, OnConflict::kReplace, 0},
+        {"excludes",
+         "Exclude=*.part|*.crdownload||~$*|.~lock.*\n",
+         nullptr,
+         0,
+         {"*.part", "*.crdownload", "~$*", ".~lock.*"},
+         OnConflict::kReplace,
+         0},
+        {"long exclude list is whole",
+         "Exclude=" + std::string(250, 'x') + "|*.part\n",
+         nullptr,
+         0,
+         {std::string(250, 'x'), "*.part"},
+         OnConflict::kReplace,
+         0},
+        {"replace", "OnConflict=replace\n", nullptr, 0, {}, OnConflict::kReplace, 0},
+        {"skip", "OnConflict=skip\n", nullptr, 0, {}, OnConflict::kSkip, 0},
+        {"rename", "OnConflict=Rename\n", nullptr, 0, {}, OnConflict::kRename, 0},
+        {"newer", "OnConflict=NEWER\n", nullptr, 0, {}, OnConflict::kNewer, 0},
+        {"unknown conflict", "OnConflict=overwrite\n", kOnConflict, 0, {}, OnConflict::kReplace, 0},
+        {"quiet", "QuietIdle=1\n", nullptr, 0, {}, OnConflict::kReplace, 1},
+        {"quiet no digit", "QuietIdle=true\n", nullptr, 0, {}, OnConflict::kReplace, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Read(kGood + c.keys), c.message ? 0 : 1) << c.label;
+        EXPECT_EQ(m_messages,
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.label;
+        if (c.message) continue;
+        EXPECT_EQ(m_settings.IsWatchEnabled(), c.watch) << c.label;
+        EXPECT_EQ(m_settings.GetExcludePatterns(), c.exclude) << c.label;
+        EXPECT_EQ(m_settings.GetOnConflict(), c.onConflict) << c.label;
+        EXPECT_EQ(m_settings.IsQuietIdle(), c.quietIdle) << c.label;
     }
 }
 

@@ -22,6 +22,18 @@ public:
         m_nScanTime = scanTime;
         m_nSettleTime = settleTime;
     }
+    TestSettings& Exclude(std::vector<std::string> patterns) {
+        m_arrExcludePatterns = std::move(patterns);
+        return *this;
+    }
+    TestSettings& Conflict(OnConflict onConflict) {
+        m_eOnConflict = onConflict;
+        return *this;
+    }
+    TestSettings& QuietIdle() {
+        m_bQuietIdle = 1;
+        return *this;
+    }
 };
 
 struct Event {

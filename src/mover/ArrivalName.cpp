@@ -1,0 +1,28 @@
+#include "mover/ArrivalName.h"
+
+#include <errno.h>
+
+namespace {
+
+// Enough for any folder a person keeps; a name taken that often is a sign of something else.
+constexpr int kRenameAttempts = 10000;
+
+}  // namespace
+
+std::string ArrivalName(const std::string& name, int attempt) {
+    if (attempt == 0) return name;
+    const std::size_t dot = name.rfind('.');
+    const std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    return name.substr(0, split) + " (" + std::to_string(attempt) + ")" + name.substr(split);
+}
+
+int PlaceUnderArrivalName(const std::string& name, OnConflict onConflict,
+                          const std::function<int(const std::string& name, bool replace)>& place) {
+    const bool replace = onConflict == OnConflict::kReplace || onConflict == OnConflict::kNewer;
+    const int attempts = onConflict == OnConflict::kRename ? kRenameAttempts : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (place(ArrivalName(name, attempt), replace)) return 1;
+        if (errno != EEXIST) return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "config/CSettings.h"
+
+// The name a file arrives under at the given attempt: its own name first, then, when the
+// destination already has it and OnConflict=rename, "name (1).ext", "name (2).ext"... The
+// extension is what follows the last dot that does not begin the name.
+std::string ArrivalName(const std::string& name, int attempt);
+
+// Gives the file its name in the destination through place(name, replace), which returns
+// nonzero on success and, when the name is taken and may not be replaced, 0 with errno EEXIST.
+// Under OnConflict=rename the next name is tried then; otherwise the first answer is final.
+int PlaceUnderArrivalName(const std::string& name, OnConflict onConflict,
+                          const std::function<int(const std::string& name, bool replace)>& place);

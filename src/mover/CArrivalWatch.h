@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Tells the worker, through inotify, that a file has arrived in the source folder, so that a
+// scan need not wait for the end of its pause: a file written and closed, moved in, or an entry
+// that is no regular file created. The folder's parent is watched as well, so that a source
+// folder removed and made again is seen to return. Events the kernel could not queue count as
+// an arrival; a folder that cannot be watched (some network file systems never tell of remote
+// writes) leaves the timed scans alone to find its files.
+class CArrivalWatch {
+public:
+    CArrivalWatch() = default;
+    ~CArrivalWatch();
+    CArrivalWatch(const CArrivalWatch&) = delete;
+    CArrivalWatch& operator=(const CArrivalWatch&) = delete;
+
+    // Watches the folder at path and its parent, anew when path leads to another folder than
+    // the one watched. Nonzero while the folder is watched.
+    int Follow(const std::string& path);
+
+    // The descriptor that becomes readable when events wait; -1 before Follow.
+    int GetDescriptor() const { return m_fd; }
+
+    // Reads the events that wait; true when a name that wanted accepts arrived in the folder,
+    // the folder came back, or events were lost.
+    bool ReadArrivals(const std::function<bool(const char* name)>& wanted);
+
+private:
+    void Unwatch();
+    bool IsFileBeingWritten(uint32_t mask, const char* name) const;
+
+    int m_fd = -1;
+    int m_folderWatch = -1;
+    int m_parentWatch = -1;
+    std::string m_strPath;
+    std::string m_strBaseName;
+    dev_t m_folderDevice = 0;
+    ino_t m_folderInode = 0;
+};

@@ -1,0 +1,205 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MoverTestSupport.h"
+#include "mover/ArrivalName.h"
+#include "mover/CConflictNotices.h"
+#include "mover/CScanCycle.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A source on ext4, and destinations on ext4 (a rename) and on tmpfs (a copy).
+struct Folders {
+    const char* label;
+    const char* destinationBase;
+};
+
+const Folders kFolders[] = {{"WithinExt4", "/tmp"}, {"Ext4ToTmpfs", "/dev/shm"}};
+
+class OptionsTest : public ::testing::TestWithParam<Folders> {
+protected:
+    OptionsTest() {
+        mkdir(m_source.c_str(), 0755);
+        mkdir(m_destination.c_str(), 0755);
+    }
+    std::string In(const std::string& name) const { return m_source + "/" + name; }
+    std::string Out(const std::string& name) const { return m_destination + "/" + name; }
+
+    TempDir m_sourceRoot{"/tmp"};
+    TempDir m_destinationRoot{GetParam().destinationBase};
+    const std::string m_source = m_sourceRoot / "in";
+    const std::string m_destination = m_destinationRoot / "out";
+};
+
+Event AlreadyThere(const std::string& name, const std::string& destination) {
+    return {Warning, "File \"" + name + "\" already exists in \"" + destination + "\"; not moved"};
+}
+
+// Names that match an exclude pattern are passed over like folders: no event, no count.
+TEST_P(OptionsTest, ExcludedNamesAreNeverMoved) {
+    for (const char* name : {"a.pdf", "b.pdf.part", "c.crdownload", "~$d.docx", ".~lock.e#"})
+        WriteFile(In(name), name);
+    const TestSettings settings = TestSettings(m_source, m_destination, "*")
+                                      .Exclude({"*.part", "*.crdownload", "~$*", ".~lock.*"});
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"a.pdf", true}}));
+    EXPECT_EQ(ListFolder(m_source).size(), 4u);
+}
+
+// A browser writes a download under a partial name and renames it when it is complete: only
+// the complete file moves, under its final name.
+TEST_P(OptionsTest, PartialDownloadMovesOnceRenamed) {
+    const TestSettings settings =
+        TestSettings(m_source, m_destination, "*").Exclude({"*.crdownload"});
+    WriteFile(In("report.pdf.crdownload"), "half");
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {}));
+    WriteFile(In("report.pdf.crdownload"), "whole file");
+    ASSERT_EQ(rename(In("report.pdf.crdownload").c_str(), In("report.pdf").c_str()), 0);
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"report.pdf", true}}));
+    EXPECT_EQ(ReadFile(Out("report.pdf")), "whole file");
+}
+
+// The destination already has the name. Each choice over two cycles: what each cycle reports,
+// and what both folders hold afterwards. The source file is newer than the destination's unless
+// the case makes it older.
+struct ConflictCase {
+    const char* label;
+    OnConflict onConflict;
+    bool sourceOlder;
+    bool moved;              // the first cycle moves the file
+    bool warnedOnce;         // the first cycle warns, the second is silent
+    const char* arrivedAs;   // the name the source's content has in the destination
+    const char* existingAs;  // the name the destination's older file keeps, if it stays
+};
+
+const ConflictCase kConflictCases[] = {
+    {"Replace", OnConflict::kReplace, false, true, false, "a.txt", nullptr},
+    {"Skip", OnConflict::kSkip, false, false, true, nullptr, "a.txt"},
+    {"Rename", OnConflict::kRename, false, true, false, "a (1).txt", "a.txt"},
+    {"NewerSource", OnConflict::kNewer, false, true, false, "a.txt", nullptr},
+    {"OlderSource", OnConflict::kNewer, true, false, true, nullptr, "a.txt"},
+};
+
+TEST_P(OptionsTest, ChoiceOnNameConflicts) {
+    for (const ConflictCase& c : kConflictCases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(Out("a.txt"), "already there");
+        WriteFile(In("a.txt"), "arriving");
+        const struct timespec older[2] = {{1000000000, 0}, {1000000000, 0}};
+        utimensat(AT_FDCWD, (c.sourceOlder ? In("a.txt") : Out("a.txt")).c_str(), older, 0);
+        const TestSettings settings =
+            TestSettings(m_source, m_destination, "*.txt").Conflict(c.onConflict);
+        CConflictNotices notices;
+        std::vector<std::vector<Event>> cycles;
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            RecordingReporter reporter;
+            CScanCycle(settings, reporter, {}, &notices).Run();
+            cycles.push_back(reporter.m_events);
+        }
+
+        if (c.warnedOnce) {
+            EXPECT_EQ(cycles[0],
+                      (std::vector<Event>{LookingFor("*.txt", m_source),
+                                          AlreadyThere("a.txt", m_destination), Count(0)}));
+            EXPECT_EQ(cycles[1], (std::vector<Event>{LookingFor("*.txt", m_source), Count(0)}));
+        } else {
+            EXPECT_EQ(cycles[0], CycleEvents(settings, {{"a.txt", c.moved}}));
+        }
+        EXPECT_EQ(FileExists(In("a.txt")), !c.moved);
+        if (c.arrivedAs) {
+            EXPECT_EQ(ReadFile(Out(c.arrivedAs)), "arriving");
+        }
+        if (c.existingAs) {
+            EXPECT_EQ(ReadFile(Out(c.existingAs)), "already there");
+        }
+        for (const std::string& name : ListFolder(m_destination)) unlink(Out(name).c_str());
+        unlink(In("a.txt").c_str());
+    }
+}
+
+// A file kept back by a conflict is reported again once it has changed.
+TEST_P(OptionsTest, SkippedFileIsReportedAgainWhenItChanges) {
+    WriteFile(Out("a.txt"), "already there");
+    WriteFile(In("a.txt"), "arriving");
+    const TestSettings settings =
+        TestSettings(m_source, m_destination, "*").Conflict(OnConflict::kSkip);
+    CConflictNotices notices;
+    const auto warnings = [&] {
+        RecordingReporter reporter;
+        CScanCycle(settings, reporter, {}, &notices).Run();
+        return std::count_if(reporter.m_events.begin(), reporter.m_events.end(),
+                             [](const Event& event) { return event.type == Warning; });
+    };
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(warnings(), 0);
+    WriteFile(In("a.txt"), "arriving, longer now");
+    EXPECT_EQ(warnings(), 1);
+}
+
+// Two movers with files of the same names race into one destination under OnConflict=rename:
+// nothing is overwritten and every file arrives once.
+TEST_P(OptionsTest, RenamingMoversNeverOverwrite) {
+    constexpr int kFiles = 100;
+    const std::string second = m_sourceRoot / "in2";
+    mkdir(second.c_str(), 0755);
+    std::vector<std::string> contents;
+    for (int i = 0; i < kFiles; ++i)
+        for (const std::string& folder : {m_source, second}) {
+            contents.push_back(folder + " " + std::to_string(i));
+            WriteFile(folder + "/f" + std::to_string(i) + ".txt", contents.back());
+        }
+    std::vector<std::unique_ptr<ForkedChild>> movers;
+    for (const std::string& folder : {m_source, second})
+        movers.push_back(std::make_unique<ForkedChild>([&, folder](const std::function<void()>&) {
+            RunCycle(TestSettings(folder, m_destination, "*").Conflict(OnConflict::kRename));
+        }));
+    for (const auto& mover : movers) EXPECT_EQ(mover->Wait(), 0);
+
+    std::vector<std::string> arrived;
+    for (const std::string& name : ListFolder(m_destination))
+        arrived.push_back(ReadFile(Out(name)));
+    std::sort(arrived.begin(), arrived.end());
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(arrived, contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OptionsTest, ::testing::ValuesIn(kFolders),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ArrivalNameTest, NumberGoesBeforeTheExtension) {
+    const struct {
+        const char* name;
+        int attempt;
+        const char* expected;
+    } cases[] = {
+        {"a.txt", 0, "a.txt"},           {"a.txt", 1, "a (1).txt"},
+        {"a.tar.gz", 2, "a.tar (2).gz"}, {"README", 3, "README (3)"},
+        {".bashrc", 1, ".bashrc (1)"},   {"trailing.", 1, "trailing (1)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArrivalName(c.name, c.attempt), c.expected) << c.name;
+}
+
+// With QuietIdle, a cycle with nothing to move says nothing; one that moves reports as always,
+// and warnings are never quiet.
+TEST(QuietIdleTest, OnlyIdleCyclesAreSilent) {
+    TempDir root;
+    const std::string source = root / "in", destination = root / "out";
+    mkdir(source.c_str(), 0755);
+    mkdir(destination.c_str(), 0755);
+    const TestSettings settings = TestSettings(source, destination, "*.txt").QuietIdle();
+    WriteFile(source + "/other.log", "not matched");
+    EXPECT_EQ(RunCycle(settings), std::vector<Event>{});
+    WriteFile(source + "/a.txt", "a");
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"a.txt", true}}));
+    unlink((destination + "/a.txt").c_str());
+    rmdir(destination.c_str());
+    EXPECT_EQ(RunCycle(settings), std::vector<Event>{DestinationMissing(destination)});
+}
+
+}  // namespace
