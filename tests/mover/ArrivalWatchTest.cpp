@@ -1,0 +1,110 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "MoverTestSupport.h"
+#include "mover/CArrivalWatch.h"
+#include "platform/SysCalls.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// What happens in the watched folder, and whether the watch calls it an arrival of a file to
+// move (names ending in ".txt" are the ones wanted).
+struct ArrivalCase {
+    const char* label;
+    void (*happen)(const std::string& folder, const std::string& elsewhere);
+    bool arrived;
+};
+
+const ArrivalCase kArrivalCases[] = {
+    {"FileWrittenAndClosed",
+     [](const std::string& folder, const std::string&) { WriteFile(folder + "/a.txt", "a"); },
+     true},
+    {"FileStillBeingWritten",
+     [](const std::string& folder, const std::string&) {
+         // Left open on purpose until the test ends: its writer has not finished.
+         static int s_open = -1;
+         s_open = open((folder + "/a.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+         (void)!write(s_open, "a", 1);
+     },
+     false},
+    {"NameNotWanted",
+     [](const std::string& folder, const std::string&) { WriteFile(folder + "/a.log", "a"); },
+     false},
+    {"MovedIn",
+     [](const std::string& folder, const std::string& elsewhere) {
+         WriteFile(elsewhere + "/a.txt", "a");
+         rename((elsewhere + "/a.txt").c_str(), (folder + "/a.txt").c_str());
+     },
+     true},
+    {"LinkCreated",
+     [](const std::string& folder, const std::string&) {
+         symlink("target", (folder + "/a.txt").c_str());
+     },
+     true},
+    {"FolderRemovedAndMadeAgain",
+     [](const std::string& folder, const std::string&) {
+         rmdir(folder.c_str());
+         mkdir(folder.c_str(), 0755);
+     },
+     true},
+};
+
+class ArrivalWatchTest : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(ArrivalWatchTest, TellsArrivalsOfWantedFiles) {
+    TempDir root;
+    const std::string folder = root / "in";
+    mkdir(folder.c_str(), 0755);
+    CArrivalWatch watch;
+    ASSERT_TRUE(watch.Follow(folder));
+    GetParam().happen(folder, root.Path());
+    EXPECT_EQ(
+        watch.ReadArrivals([](const char* name) { return std::string(name).ends_with(".txt"); }),
+        GetParam().arrived);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, ArrivalWatchTest, ::testing::ValuesIn(kArrivalCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A folder removed and made again is another folder: following its path watches the new one.
+TEST(ArrivalWatchFollowTest, NewFolderUnderThePathIsWatched) {
+    TempDir root;
+    const std::string folder = root / "in";
+    mkdir(folder.c_str(), 0755);
+    CArrivalWatch watch;
+    ASSERT_TRUE(watch.Follow(folder));
+    rmdir(folder.c_str());
+    mkdir(folder.c_str(), 0755);
+    watch.ReadArrivals([](const char*) { return true; });
+    ASSERT_TRUE(watch.Follow(folder));
+    WriteFile(folder + "/a.txt", "a");
+    EXPECT_TRUE(watch.ReadArrivals([](const char*) { return true; }));
+}
+
+// Events the kernel could not queue may have held arrivals: they count as one.
+TEST(ArrivalWatchFollowTest, LostEventsCountAsAnArrival) {
+    TempDir root;
+    CArrivalWatch watch;
+    ASSERT_TRUE(watch.Follow(root.Path()));
+    const ScopedSysCalls restore;
+    Sys().read = [](int, void* buffer, std::size_t) -> ssize_t {
+        static bool s_given = false;
+        if (std::exchange(s_given, true)) return errno = EAGAIN, -1;
+        struct inotify_event overflow {};
+        overflow.wd = -1;
+        overflow.mask = IN_Q_OVERFLOW;
+        std::memcpy(buffer, &overflow, sizeof overflow);
+        return sizeof overflow;
+    };
+    EXPECT_TRUE(watch.ReadArrivals([](const char*) { return false; }));
+}
+
+}  // namespace
