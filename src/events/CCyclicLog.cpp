@@ -3,7 +3,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
-#include <cstdarg>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -37,28 +37,25 @@ bool HasHeaderLayout(const char* header) {
            header[21] == '\r' && header[22] == '\n';
 }
 
+// What an existing file begins with.
+enum HeaderKind { kEmpty, kNoLog, kOtherShape, kUsable };
+
 }  // namespace
 
 CCyclicLog::CCyclicLog(const std::string& directory, const std::string& fileName, int reset,
-                       int lineWidth, int lineCount) {
+                       int lineWidth, int lineCount, ILockWait* wait) {
     if (lineWidth < 1 || lineWidth > kMaxLineWidth || lineCount < 1 || lineCount > kMaxLineCount)
         return;
-    if (!m_hMutex.Acquire(fileName)) {
+    const int locked = m_hMutex.Acquire(fileName, wait);
+    if (locked == CNamedLock::kGivenUp) return;
+    if (!locked) {
         ShowMessageBox("CCyclicLog: Failed to create mutex");
         return;
     }
     m_nLineWidth = lineWidth;
     m_nLineCount = lineCount;
-    const std::string path = directory + "/" + fileName;
-    // An existing file is never created anew before it is ours: the creating form would
-    // otherwise empty a log that another opener holds.
-    if (OpenExclusive(path, O_RDWR)) {
-        if (reset || !ReadHeader()) Reset();
-        m_bOpen = 1;
-    } else if (OpenExclusive(path, O_RDWR | O_CREAT)) {
-        Reset();
-        m_bOpen = 1;
-    }
+    m_batch.reserve(std::size_t(kBatchRecords) * std::size_t(lineWidth + 2));
+    Open(directory + "/" + fileName, reset);
 }
 
 CCyclicLog::~CCyclicLog() {
@@ -66,22 +63,52 @@ CCyclicLog::~CCyclicLog() {
 }
 
 int CCyclicLog::Write(const char* format, ...) {
-    if (!m_hMutex.IsHeld()) return 1;
-    if (!m_bOpen) return 0;
-    if (m_bResetPending && !Reset()) return 0;
-
     va_list args;
     va_start(args, format);
-    const int length = std::vsnprintf(m_szBuffer, sizeof m_szBuffer, format, args);
+    const int appended = AppendFormatted(format, args);
     va_end(args);
-    const std::size_t recordSize = FormatRecord(length);
-    if (!WriteAt(m_szBuffer, recordSize, kHeaderSize + off_t(m_nNextIndex) * off_t(recordSize)))
-        return 0;
+    return appended && Flush();
+}
 
-    const int nextIndex = m_nNextIndex < m_nLineCount - 1 ? m_nNextIndex + 1 : 0;
+int CCyclicLog::Append(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int appended = AppendFormatted(format, args);
+    va_end(args);
+    return appended;
+}
+
+int CCyclicLog::AppendFormatted(const char* format, va_list args) {
+    if (!m_hMutex.IsHeld()) return 1;
+    if (!m_bOpen) return 0;
+    // A batch never runs past the end of the ring, so that one write takes it.
+    const int flushed =
+        m_nBatchRecords == kBatchRecords || m_nNextIndex + m_nBatchRecords == m_nLineCount ? Flush()
+                                                                                           : 1;
+    const int length = std::vsnprintf(m_szBuffer, sizeof m_szBuffer, format, args);
+    const std::size_t recordSize = FormatRecord(length);
+    m_batch.insert(m_batch.end(), m_szBuffer, m_szBuffer + recordSize);
+    ++m_nBatchRecords;
+    return flushed;
+}
+
+int CCyclicLog::Flush() {
+    if (!m_hMutex.IsHeld()) return 1;
+    if (!m_bOpen) return 0;
+    if (m_nBatchRecords == 0) return 1;
+    const int records = m_nBatchRecords;
+    m_nBatchRecords = 0;
+    const off_t recordSize = m_nLineWidth + 2;
+    const bool written =
+        (!m_bResetPending || Reset()) &&
+        WriteAt(m_batch.data(), m_batch.size(), kHeaderSize + off_t(m_nNextIndex) * recordSize);
+    m_batch.clear();
+    if (!written) return 0;
+
+    const int nextIndex = (m_nNextIndex + records) % m_nLineCount;
     const int state = nextIndex == 0 ? 2 : std::max(m_nState, 1);
-    // The position only moves on once the header on disk says so; until then a retry
-    // writes the same record again.
+    // The position only moves on once the header on disk says so; until then later records
+    // are written at the same place.
     if (!WriteHeader(nextIndex, state)) return 0;
     m_nNextIndex = nextIndex;
     m_nState = state;
@@ -91,6 +118,7 @@ int CCyclicLog::Write(const char* format, ...) {
 void CCyclicLog::Close() {
     if (!m_hMutex.IsHeld()) return;
     if (m_bOpen) {
+        Flush();
         m_bOpen = 0;
         Sys().close(m_hFile);
         m_hFile = -1;
@@ -98,36 +126,74 @@ void CCyclicLog::Close() {
     m_hMutex.Release();
 }
 
-// Opens the file and takes its own lock without waiting: another opener that holds it makes
-// the opening fail.
-int CCyclicLog::OpenExclusive(const std::string& path, int flags) {
-    const int fd = Sys().open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) return 0;
-    if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        Sys().close(fd);
-        return 0;
+// An existing file is never created anew before it is ours: the creating form would otherwise
+// empty a log that another opener holds.
+void CCyclicLog::Open(const std::string& path, int reset) {
+    const int error = OpenExclusive(path, O_RDWR);
+    if (error == 0) {
+        const int kind = ReadHeader();
+        if (kind == kNoLog) {
+            m_strProblem = "it holds something other than a log, which is left as it is";
+            Sys().close(m_hFile);
+            m_hFile = -1;
+            return;
+        }
+        if (reset || kind != kUsable) Reset();
+        m_bOpen = 1;
+    } else if (error == ENOENT && OpenExclusive(path, O_RDWR | O_CREAT | O_EXCL) == 0) {
+        Reset();
+        m_bOpen = 1;
     }
-    m_hFile = fd;
-    return 1;
 }
 
-// Takes the position from a header written for this width and count. 0 when the file holds
-// no such header, or one that points outside the ring.
+// Opens a regular file, never through a symlink nor as a controlling terminal, and takes its
+// own lock without waiting: another opener that holds it makes the opening fail. 0, or the
+// error that failed it, which m_strProblem then tells.
+int CCyclicLog::OpenExclusive(const std::string& path, int flags) {
+    const int fd = Sys().open(path.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        m_strProblem = error == ELOOP ? "it is a symbolic link" : std::strerror(error);
+        return error;
+    }
+    struct stat status {};
+    int error = 0;
+    if (Sys().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = EINVAL;
+        m_strProblem = "it is not a regular file";
+    } else if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = EWOULDBLOCK;
+        m_strProblem = "it is in use by another program";
+    }
+    if (error != 0) {
+        Sys().close(fd);
+        return error;
+    }
+    m_hFile = fd;
+    m_strProblem.clear();
+    return 0;
+}
+
+// What the file begins with; the position is taken from a header written for this width and
+// count that points inside the ring. Another width or count, or a position or state out of
+// range, is still a log header: such a file may be emptied.
 int CCyclicLog::ReadHeader() {
-    if (Sys().pread(m_hFile, m_szBuffer, kHeaderSize, 0) != ssize_t(kHeaderSize)) return 0;
-    if (!HasHeaderLayout(m_szBuffer)) return 0;
+    const ssize_t read = Sys().pread(m_hFile, m_szBuffer, kHeaderSize, 0);
+    if (read == 0) return kEmpty;
+    if (read != ssize_t(kHeaderSize) || !HasHeaderLayout(m_szBuffer)) return kNoLog;
     const int width = ParseNumber(m_szBuffer, 4);
     const int count = ParseNumber(m_szBuffer + 5, 4);
     const int nextLine = ParseNumber(m_szBuffer + 10, 4);
     const int reserved = ParseNumber(m_szBuffer + 15, 4);
     const int state = ParseNumber(m_szBuffer + 20, 1);
+    if (width < 0 || count < 0 || nextLine < 0 || reserved < 0 || state < 0) return kNoLog;
     if (width != m_nLineWidth || count != m_nLineCount || nextLine < 2 || nextLine > count + 1 ||
-        reserved < 0 || state < 0 || state > 2)
-        return 0;
+        state > 2)
+        return kOtherShape;
     m_nNextIndex = nextLine - 2;
     m_nReserved = reserved;
     m_nState = state;
-    return 1;
+    return kUsable;
 }
 
 // Empties the file to a fresh header. A failure is tried again by the next Write, so that no

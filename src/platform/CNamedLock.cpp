@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/Files.h"
+#include "platform/ILockWait.h"
 #include "platform/SysCalls.h"
 
 namespace {
@@ -16,24 +19,41 @@ bool IsLockName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// How often a wait that can be given up tries the lock again.
+constexpr std::chrono::milliseconds kRetryInterval{50};
+
 int WaitForLock(int fd) {
     while (Sys().flock(fd, LOCK_EX) != 0)
         if (errno != EINTR) return 0;
     return 1;
 }
 
+// Tries without blocking, so that the wait can end whenever the waiter asks.
+int WaitForLockWhile(int fd, ILockWait& wait) {
+    bool told = false;
+    while (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return 0;
+        if (!told) wait.OnBusy();
+        told = true;
+        if (!wait.KeepWaiting()) return CNamedLock::kGivenUp;
+        std::this_thread::sleep_for(kRetryInterval);
+    }
+    return 1;
+}
+
 }  // namespace
 
-int CNamedLock::Acquire(const std::string& name) {
+int CNamedLock::Acquire(const std::string& name, ILockWait* wait) {
     Release();
     const std::string folder = Folder();
     if (!IsLockName(name) || !MakePrivateFolder(folder)) return 0;
     const int fd =
         Sys().open((folder + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return 0;
-    if (!WaitForLock(fd)) {
+    const int result = wait ? WaitForLockWhile(fd, *wait) : WaitForLock(fd);
+    if (result != 1) {
         Sys().close(fd);
-        return 0;
+        return result;
     }
     m_hFile = fd;
     return 1;

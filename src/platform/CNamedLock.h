@@ -2,6 +2,8 @@
 
 #include <string>
 
+class ILockWait;
+
 // A lock that the processes of one user share by name: flock on a file of that name in a folder
 // that only the user can change. The kernel frees it when its holder ends, also when the holder
 // is killed. flock locks are held per opened file, so a second object of the same name waits for
@@ -13,9 +15,12 @@ public:
     CNamedLock(const CNamedLock&) = delete;
     CNamedLock& operator=(const CNamedLock&) = delete;
 
-    // Waits without a time limit until this object holds the lock. 0 when the name cannot name
-    // a lock file ("", ".", "..", or one that holds "/"), or the folder is not safe to use.
-    int Acquire(const std::string& name);
+    static constexpr int kGivenUp = -1;
+
+    // Waits until this object holds the lock: without a time limit, or while wait says so.
+    // 1 when held; 0 when the name cannot name a lock file ("", ".", "..", or one that holds
+    // "/"), or the folder is not safe to use; kGivenUp when wait said to stop.
+    int Acquire(const std::string& name, ILockWait* wait = nullptr);
 
     // Gives the lock up; does nothing when it is not held.
     void Release();

@@ -33,6 +33,21 @@ TEST_F(CyclicLogFormatTest, WorkedExampleByteForByte) {
     EXPECT_TRUE(m_messages.empty());
 }
 
+// Appended records reach the file only with the flush, all at once, the header after them; a
+// batch that reaches the end of the ring is written before the next record starts the ring over.
+TEST_F(CyclicLogFormatTest, AppendedRecordsAreWrittenByTheFlush) {
+    CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 3);
+    for (const char* text : {"alpha", "bravo charlie", "x\r\ny"})
+        ASSERT_EQ(log.Append("%s", text), 1);
+    EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 2, 0));
+    ASSERT_EQ(log.Append("%s", "delta"), 1);
+    const std::string bravoAndXy = Record("bravo char", 10) + Record("xy", 10);
+    EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 2, 2) + Record("alpha", 10) + bravoAndXy);
+    ASSERT_EQ(log.Flush(), 1);
+    EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 3, 2) + Record("delta", 10) + bravoAndXy);
+    EXPECT_EQ(log.Flush(), 1) << "nothing to write";
+}
+
 TEST_F(CyclicLogFormatTest, ProgramValuesWrapAfterFiveThousandRecords) {
     CCyclicLog log(m_logs.Path(), kLogName, 0, 1000, 5000);
     for (int i = 0; i < 5000; ++i)
