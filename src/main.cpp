@@ -7,6 +7,7 @@
 #include "app/CCommandLineInfo.h"
 #include "app/CHeadlessFrontEnd.h"
 #include "app/CSorvaneApp.h"
+#include "platform/StandardDescriptors.h"
 #include "ui/RunQtFrontEnd.h"
 
 namespace {
@@ -30,6 +31,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenMissingStandardDescriptors();
     std::setlocale(LC_ALL, "");
     const CCommandLineInfo commandLine =
         CCommandLineInfo::Parse(std::vector<std::string>(argv + 1, argv + argc));

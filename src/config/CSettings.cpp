@@ -61,7 +61,8 @@ bool ParseOnConflict(std::string value, OnConflict& onConflict) {
 }  // namespace
 
 int CSettings::ReadConfiguration(const std::string& path) {
-    if (!PathExists(path))
+    // A FIFO or a device would keep the start waiting for a writer that may never come.
+    if (!IsFileOrFolder(path))
         return Refuse("Unable to open the specified configuration file \"" + path + "\"");
     const CIniFile ini(path);
     if (!ini.HasSection(kSection))

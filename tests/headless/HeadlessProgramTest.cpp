@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -66,6 +67,8 @@ TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
 
 TEST_F(HeadlessProgramTest, RefusedStartsExitWithOne) {
     WriteFile(m_dir / "bad.ini", "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.*\n");
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    ASSERT_EQ(mkfifo((m_dir / "fifo.ini").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> arguments;
         std::string message;
@@ -73,6 +76,8 @@ TEST_F(HeadlessProgramTest, RefusedStartsExitWithOne) {
         {{"--headless"}, "A Configuration file must be specified on the command line."},
         {{"--headless", "missing.ini"},
          "Unable to open the specified configuration file \"" + m_dir / "missing.ini" + "\""},
+        {{"--headless", "fifo.ini"},
+         "Unable to open the specified configuration file \"" + m_dir / "fifo.ini" + "\""},
         {{"bad.ini"},
          "A valid WildCard must be specified in the [General] section of the configuration file. "
          "Note *.* is NOT a valid wildcard."},

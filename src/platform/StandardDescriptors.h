@@ -1,0 +1,5 @@
+#pragma once
+
+// Opens /dev/null onto whichever of descriptors 0, 1 and 2 the process was started without, so
+// that no file the program opens later lands there and is taken for standard input or output.
+void OpenMissingStandardDescriptors();
