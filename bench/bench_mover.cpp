@@ -26,8 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/CEventListView.h"
+#include "app/CHeadlessView.h"
 #include "app/CSorvaneDoc.h"
+#include "events/CEventHub.h"
 #include "mover/CSourceWatch.h"
 
 extern char** environ;
@@ -132,9 +133,10 @@ void BareMove(const std::string& source, const std::string& destination, bool gu
     }
 }
 
-// The program's own document and event list view, every event listed and logged to a cyclic
-// log. Its worker runs the first cycle at start, over an empty folder, and then waits an
-// hour; the benchmark runs the document's cycle itself.
+// The program's own document and event hub, every event listed, logged to a cyclic log and
+// printed as the terminal prints it, to /dev/null. Its worker runs the first cycle at start,
+// over an empty folder, and then waits an hour; the benchmark runs the document's cycle itself,
+// timed until every event it reported has been written.
 class Program {
 public:
     Program(const BenchFolder& folder, const std::string& name, const std::string& source,
@@ -148,19 +150,30 @@ public:
                      "LogFileEnabled=1\nLogFileName=%s.log\nLogFileDirectory=%s\n",
                      source.c_str(), destination.c_str(), name.c_str(), (folder / "").c_str());
         std::fclose(file);
+        m_events.AddSink(&m_terminal);
         if (!m_document.OnOpenDocument(ini)) std::abort();
-        m_view.OnInitialUpdate();
+        m_events.PrepareLog(m_document.GetLogFileDirectory(), m_document.GetLogFileName());
+        m_document.StartMover();
         // Six start-up events and the two of the first cycle.
-        while (m_view.GetEventCount() < 8)
+        while (m_events.GetEventCount() < 8)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ~Program() { m_document.OnCloseDocument(); }
+    ~Program() {
+        m_document.OnCloseDocument();
+        m_events.Close();
+        close(m_nNullFd);
+    }
 
-    void Cycle() { m_document.Run(); }
+    void Cycle() {
+        m_document.Run();
+        m_events.Flush();
+    }
 
 private:
-    CSorvaneDoc m_document;
-    CEventListView m_view{m_document};
+    int m_nNullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    CHeadlessView m_terminal{m_nNullFd};
+    CEventHub m_events;
+    CSorvaneDoc m_document{m_events};
 };
 
 struct Folders {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CSorvaneDoc.h"
+#include "events/CEventHub.h"
 #include "events/CEventList.h"
 #include "platform/Clock.h"
 #include "ui/CSorvaneView.h"
@@ -141,8 +141,9 @@ void BM_EventListAlone(benchmark::State& state) {
 // and paints; the time runs until the last row is on top of the table.
 void BM_WindowShownWorkerReports(benchmark::State& state) {
     for (auto _ : state) {
-        CSorvaneDoc document;
-        CSorvaneView view(document);
+        CSorvaneView view;
+        CEventHub events;
+        events.AddSink(&view);
         view.resize(1000, 600);
         view.show();
         QEventLoop loop;
@@ -151,10 +152,12 @@ void BM_WindowShownWorkerReports(benchmark::State& state) {
         std::thread worker([&] {
             blocks.Start();
             for (int i = 0; i < kEvents; ++i) {
-                view.AddEvent(Events()[std::size_t(i)].type, Events()[std::size_t(i)].text);
+                events.AddEvent(Events()[std::size_t(i)].type, Events()[std::size_t(i)].text,
+                                ClockNow());
                 blocks.Event(i);
             }
             // Queued behind the last hand-over, so the loop ends once every row is shown.
+            events.Flush();
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();
@@ -169,15 +172,18 @@ void BM_WindowShownWorkerReports(benchmark::State& state) {
 // before the next one.
 void BM_WindowShownEveryEventShown(benchmark::State& state) {
     for (auto _ : state) {
-        CSorvaneDoc document;
-        CSorvaneView view(document);
+        CSorvaneView view;
+        CEventHub events;
+        events.AddSink(&view);
         view.resize(1000, 600);
         view.show();
         BlockTimer blocks(kPaintedBlock);
         const Clock::time_point start = Clock::now();
         blocks.Start();
         for (int i = 0; i < kPaintedEvents; ++i) {
-            view.AddEvent(Events()[std::size_t(i)].type, Events()[std::size_t(i)].text);
+            events.AddEvent(Events()[std::size_t(i)].type, Events()[std::size_t(i)].text,
+                            ClockNow());
+            events.Flush();
             QCoreApplication::processEvents();
             blocks.Event(i);
         }

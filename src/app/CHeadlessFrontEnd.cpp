@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 
-#include "app/CHeadlessView.h"
+#include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"
 #include "platform/MessageBox.h"
 
@@ -15,11 +15,9 @@ CHeadlessFrontEnd::CHeadlessFrontEnd() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-CHeadlessFrontEnd::~CHeadlessFrontEnd() = default;
-
-CEventListView* CHeadlessFrontEnd::CreateWindows(CSorvaneDoc& document) {
-    m_pView = std::make_unique<CHeadlessView>(document);
-    return m_pView.get();
+bool CHeadlessFrontEnd::CreateWindows(CEventHub& events) {
+    events.AddSink(&m_view);
+    return true;
 }
 
 void CHeadlessFrontEnd::RunMessageLoop() {
@@ -28,8 +26,4 @@ void CHeadlessFrontEnd::RunMessageLoop() {
         if (poll(&watched, 1, -1) < 0 && errno != EINTR) return;
         if (CSignalPipe::ReadSignal() != 0) return;
     }
-}
-
-void CHeadlessFrontEnd::DestroyWindows() {
-    m_pView.reset();
 }

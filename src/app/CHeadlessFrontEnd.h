@@ -1,25 +1,22 @@
 #pragma once
 
-#include <memory>
-
+#include "app/CHeadlessView.h"
 #include "app/IFrontEnd.h"
 
-class CHeadlessView;
-
 // The front end without a display: no window, events on standard output, messages on
-// standard error, and SIGTERM, SIGINT or SIGHUP for the end of the session.
+// standard error, and SIGTERM, SIGINT or SIGHUP for the end of the session. Its event lines
+// outlive the program's events, so that the last of them reaches standard output too.
 class CHeadlessFrontEnd : public IFrontEnd {
 public:
     CHeadlessFrontEnd();
-    ~CHeadlessFrontEnd() override;
 
-    CEventListView* CreateWindows(CSorvaneDoc& document) override;
+    bool CreateWindows(CEventHub& events) override;
     void SetDocumentTitle(const std::string&) override {}
     void HideMainWindow() override {}
     void RunMessageLoop() override;
     void HideWindows() override {}
-    void DestroyWindows() override;
+    void DestroyWindows() override {}
 
 private:
-    std::unique_ptr<CHeadlessView> m_pView;
+    CHeadlessView m_view;
 };

@@ -1,9 +1,84 @@
 #include "app/CHeadlessView.h"
 
-#include <cstdio>
+#include <errno.h>
+#include <limits.h>
+#include <poll.h>
+#include <unistd.h>
 
-void CHeadlessView::OnEventAdded(const CEventRow& row) {
-    std::printf("%s %s %s %s\n", GetEventLabel(row.type), row.date.c_str(), row.time.c_str(),
-                row.text.c_str());
-    std::fflush(stdout);
+#include <algorithm>
+
+#include "events/EventType.h"
+
+namespace {
+
+void AppendEscaped(std::string& line, const std::string& text) {
+    static const char kHexDigits[] = "0123456789abcdef";
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else {
+            line += "\\x";
+            line += kHexDigits[byte >> 4];
+            line += kHexDigits[byte & 0xf];
+        }
+    }
+}
+
+}  // namespace
+
+bool CHeadlessView::OnEvents(const std::vector<CEventRow>& rows) {
+    for (const CEventRow& row : rows) Keep(row);
+    WriteWhatFits();
+    return !m_strPending.empty();
+}
+
+std::string CHeadlessView::FormatLine(const CEventRow& row) {
+    std::string line = GetEventLabel(row.type);
+    for (const std::string* text : {&row.date, &row.time, &row.text}) {
+        line += ' ';
+        AppendEscaped(line, *text);
+    }
+    line += '\n';
+    return line;
+}
+
+void CHeadlessView::Keep(const CEventRow& row) {
+    std::string line = FormatLine(row);
+    if (m_nDropped > 0 && m_strPending.size() + line.size() < kMaxBacklog) {
+        m_strPending += FormatLine(CEventRow{
+            Warning, row.date, row.time,
+            std::to_string(m_nDropped) +
+                " events were not written to standard output: its reader did not keep up"});
+        m_nDropped = 0;
+    }
+    if (m_strPending.size() + line.size() > kMaxBacklog) {
+        ++m_nDropped;
+        return;
+    }
+    m_strPending += line;
+}
+
+// A reader with room for PIPE_BUF bytes takes that many without blocking, so no write waits.
+void CHeadlessView::WriteWhatFits() {
+    std::size_t written = 0;
+    while (written < m_strPending.size()) {
+        pollfd ready{m_fd, POLLOUT, 0};
+        if (poll(&ready, 1, 0) != 1) break;
+        const std::size_t chunk = std::min<std::size_t>(m_strPending.size() - written, PIPE_BUF);
+        const ssize_t count = write(m_fd, m_strPending.data() + written, chunk);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) break;
+        // A reader that has gone away takes nothing more.
+        if (count <= 0)
+            written = m_strPending.size();
+        else
+            written += std::size_t(count);
+    }
+    m_strPending.erase(0, written);
 }

@@ -1,13 +1,32 @@
 #pragma once
 
-#include "app/CEventListView.h"
+#include <cstddef>
+#include <string>
+#include <vector>
 
-// The terminal's event list: every event, as it is added, is one line on standard output
-// (label, date, time and text), flushed at once.
-class CHeadlessView : public CEventListView {
+#include "events/IEventSink.h"
+
+// The terminal's event list: every event one line on a descriptor (standard output by default).
+// It never blocks: what the reader has no room for yet is kept, up to kMaxBacklog bytes, and
+// written when there is room; lines beyond that are dropped, and one line then tells how many.
+class CHeadlessView : public IEventSink {
 public:
-    using CEventListView::CEventListView;
+    static constexpr std::size_t kMaxBacklog = 1 << 20;
 
-protected:
-    void OnEventAdded(const CEventRow& row) override;
+    explicit CHeadlessView(int fd = 1) : m_fd(fd) {}
+
+    bool OnEvents(const std::vector<CEventRow>& rows) override;
+
+    // The line of one event: label, date, time and text, each control character of the texts
+    // escaped (\n, \r, \t, \x1b...) so that no text can end the line early or steer a terminal,
+    // and a LF.
+    static std::string FormatLine(const CEventRow& row);
+
+private:
+    void Keep(const CEventRow& row);
+    void WriteWhatFits();
+
+    int m_fd;
+    std::string m_strPending;
+    std::size_t m_nDropped = 0;
 };

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/CEventListView.h"
 #include "app/CSorvaneDoc.h"
 #include "app/IFrontEnd.h"
+#include "events/CEventHub.h"
 #include "platform/FullPath.h"
 #include "platform/MessageBox.h"
 
@@ -35,22 +35,26 @@ int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
     std::string fullPath;
     if (!GetFullPath(commandLine.path, fullPath)) return 0;
 
-    m_pDocument = std::make_unique<CSorvaneDoc>();
-    CEventListView* view = m_frontEnd.CreateWindows(*m_pDocument);
-    if (!view) {
+    m_pEvents = std::make_unique<CEventHub>();
+    m_pDocument = std::make_unique<CSorvaneDoc>(*m_pEvents);
+    if (!m_frontEnd.CreateWindows(*m_pEvents)) {
         ShowMessageBox("Failed to create empty document.");
-        m_pDocument.reset();
+        DestroyDocument();
         return 0;
     }
     if (!m_pDocument->OnOpenDocument(fullPath)) {
-        // The view goes with the window; the document's close then has no view to report to.
+        // The windows go, and the events close, before the document's close reports anything.
         m_frontEnd.DestroyWindows();
+        m_pEvents->Close();
+        m_pDocument->OnCloseDocument();
         DestroyDocument();
         return 0;
     }
     m_pDocument->SetPathName(fullPath);
     m_frontEnd.SetDocumentTitle(m_pDocument->GetTitle());
-    view->OnInitialUpdate();
+    if (m_pDocument->IsLogFileEnabled())
+        m_pEvents->PrepareLog(m_pDocument->GetLogFileDirectory(), m_pDocument->GetLogFileName());
+    m_pDocument->StartMover();
     m_frontEnd.HideMainWindow();
     return 1;
 }
@@ -60,7 +64,8 @@ void CSorvaneApp::Run() {
     m_frontEnd.HideWindows();
     m_pDocument->OnCloseDocument();
     m_frontEnd.DestroyWindows();
-    m_pDocument.reset();
+    m_pEvents->Close();
+    DestroyDocument();
 }
 
 int CSorvaneApp::Main(const CCommandLineInfo& commandLine) {
@@ -70,6 +75,6 @@ int CSorvaneApp::Main(const CCommandLineInfo& commandLine) {
 }
 
 void CSorvaneApp::DestroyDocument() {
-    m_pDocument->OnCloseDocument();
     m_pDocument.reset();
+    m_pEvents.reset();
 }

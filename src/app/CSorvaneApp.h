@@ -5,14 +5,15 @@
 
 #include "app/CCommandLineInfo.h"
 
+class CEventHub;
 class CSorvaneDoc;
-class CEventListView;
 class IFrontEnd;
 
-// Takes a command line to a running mover and back down, in a fixed order: the document, the
-// windows, the configuration, the log, the six start-up events, the warnings about folders
-// others may change, the worker, the window hidden; at the end the shutdown event, the worker
-// stopped, the windows and log gone, the document.
+// Takes a command line to a running mover and back down, in a fixed order: the event hub, the
+// document, the windows, the configuration, the log prepared, the six start-up events, the
+// warnings about folders others may change, the worker (which opens the log before it moves
+// anything), the window hidden; at the end the worker stopped, the shutdown event, the windows
+// gone, the hub closed with the log, the document.
 class CSorvaneApp {
 public:
     explicit CSorvaneApp(IFrontEnd& frontEnd);
@@ -33,8 +34,11 @@ public:
     CSorvaneDoc* GetDocument() const { return m_pDocument.get(); }
 
 private:
+    // The document, then the hub it reported into.
     void DestroyDocument();
 
     IFrontEnd& m_frontEnd;
+    // Declared first, so that it outlives the document that reports into it.
+    std::unique_ptr<CEventHub> m_pEvents;
     std::unique_ptr<CSorvaneDoc> m_pDocument;
 };

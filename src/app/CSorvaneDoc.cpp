@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/CEventListView.h"
 #include "app/CSorvaneApp.h"
+#include "events/IEventQueue.h"
 #include "mover/CScanCycle.h"
 #include "mover/WantedName.h"
 #include "platform/Clock.h"
@@ -65,11 +65,16 @@ void CSorvaneDoc::StartMover() {
 }
 
 void CSorvaneDoc::OnCloseDocument() {
-    ReportInformation("Sorvane shutdown");
+    const std::time_t now = ClockNow();
     Stop();
+    m_events.AddEvent(Information, "Sorvane shutdown", now);
 }
 
 int CSorvaneDoc::Run() {
+    if (!m_bLogSettled) {
+        if (!m_events.OpenLog([this] { return m_bRunning != 0; })) return 0;
+        m_bLogSettled = true;
+    }
     if (IsWatchEnabled()) m_arrivalWatch.Follow(GetSourcePath());
     CScanCycle cycle(*this, *this, CStopSignal(m_bRunning), &m_conflictNotices);
     cycle.Run();
@@ -96,15 +101,9 @@ int CSorvaneDoc::MoveOneFile(const std::string& name) {
     return CScanCycle(*this, *this).MoveOneFile(name);
 }
 
-void CSorvaneDoc::DetachView(CEventListView* view) {
-    CEventListView* expected = view;
-    m_pView.compare_exchange_strong(expected, nullptr);
-}
-
 void CSorvaneDoc::Report(EventType type, const char* format, va_list args) {
-    CEventListView* view = m_pView;
-    if (!view) return;
+    const std::time_t now = ClockNow();
     char text[2048];
     std::vsnprintf(text, sizeof text, format, args);
-    view->AddEvent(type, text);
+    m_events.AddEvent(type, text, now);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -11,13 +10,13 @@
 #include "mover/CArrivalWatch.h"
 #include "mover/CConflictNotices.h"
 
-class CEventListView;
+class IEventQueue;
 
-// The program's single document: it holds the settings, reports events to its view and is the
-// periodic worker whose cycle scans and moves.
+// The program's single document: it holds the settings, reports events into the event queue and
+// is the periodic worker whose cycle scans and moves.
 class CSorvaneDoc : public CSettings, public CThreadBase, public CEventReporter {
 public:
-    CSorvaneDoc() = default;
+    explicit CSorvaneDoc(IEventQueue& events) : m_events(events) {}
     ~CSorvaneDoc() override;
 
     // Reads and checks the configuration; 0 after the message box that says why not.
@@ -33,16 +32,14 @@ public:
     // the worker.
     void StartMover();
 
-    // Reports the shutdown and stops the worker before anything it uses goes away.
+    // Stops the worker before anything it uses goes away, and reports the shutdown, stamped
+    // before the stop, as the last event.
     void OnCloseDocument();
 
+    // The first cycle opens the log first, waiting while another Sorvane has its name, so that
+    // nothing moves before it; a stop ends that wait.
     int Run() override;
     int MoveOneFile(const std::string& name);
-
-    // The event list view reports reach; a document without one drops its events.
-    void AttachView(CEventListView* view) { m_pView = view; }
-    void DetachView(CEventListView* view);
-    CEventListView* GetView() const { return m_pView; }
 
 protected:
     void Report(EventType type, const char* format, va_list args) override;
@@ -57,6 +54,8 @@ private:
     CArrivalWatch m_arrivalWatch;
     CConflictNotices m_conflictNotices;
     std::time_t m_nextSettledAt = 0;
-    std::atomic<CEventListView*> m_pView{nullptr};
+    IEventQueue& m_events;
     std::string m_strPathName;
+    // The worker's own: the log has been opened, or found unusable.
+    bool m_bLogSettled = false;
 };

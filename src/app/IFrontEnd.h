@@ -2,8 +2,7 @@
 
 #include <string>
 
-class CEventListView;
-class CSorvaneDoc;
+class CEventHub;
 
 // What the application needs of a front end (the Qt windows or the headless terminal), in the
 // order the application calls it.
@@ -11,9 +10,9 @@ class IFrontEnd {
 public:
     virtual ~IFrontEnd() = default;
 
-    // Creates the main window with its event list view and the tray icon, not yet shown.
-    // Returns the view, or nullptr when the window cannot be created.
-    virtual CEventListView* CreateWindows(CSorvaneDoc& document) = 0;
+    // Creates the main window with its event list view and the tray icon, not yet shown, and
+    // adds their outputs to the hub. false when the window cannot be created.
+    virtual bool CreateWindows(CEventHub& events) = 0;
 
     // The document is open: the caption shows its title.
     virtual void SetDocumentTitle(const std::string& title) = 0;
@@ -27,6 +26,6 @@ public:
     // Hides every window before the document closes.
     virtual void HideWindows() = 0;
 
-    // Destroys the view (which closes the log) and then the window with its tray icon.
+    // Takes the windows' outputs off the hub and destroys the windows with the tray icon.
     virtual void DestroyWindows() = 0;
 };

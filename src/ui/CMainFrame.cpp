@@ -8,11 +8,11 @@
 #include "ui/CSorvaneView.h"
 #include "ui/MessageBoxes.h"
 
-CMainFrame::CMainFrame(CSorvaneDoc& document, TrayKind trayKind, QWidget* parent)
+CMainFrame::CMainFrame(TrayKind trayKind, QWidget* parent)
     : QMainWindow(parent),
       m_trayKind(trayKind),
       m_trayIcon(trayKind),
-      m_pView(new CSorvaneView(document, this)) {
+      m_pView(new CSorvaneView(this)) {
     setCentralWidget(m_pView);
     BuildMenuBar();
     const QIcon icon(QStringLiteral(":/icon128.png"));
@@ -22,10 +22,6 @@ CMainFrame::CMainFrame(CSorvaneDoc& document, TrayKind trayKind, QWidget* parent
     connect(&m_trayIcon, &CTrayIcon::ShowWindowCommand, this, &CMainFrame::OnShowWindowCommand);
     connect(&m_trayIcon, &CTrayIcon::ShutdownCommand, this, &QWidget::close);
     connect(&m_trayIcon, &CTrayIcon::AboutCommand, this, &CMainFrame::OnAbout);
-}
-
-CMainFrame::~CMainFrame() {
-    delete m_pView;
 }
 
 QString CMainFrame::GetTitle() {

@@ -5,7 +5,6 @@
 #include "ui/CTrayIcon.h"
 #include "ui/TrayKind.h"
 
-class CSorvaneDoc;
 class CSorvaneView;
 
 // The main window: the menu bar, the event list view as its client area, and the tray icon.
@@ -14,9 +13,7 @@ class CSorvaneView;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    CMainFrame(CSorvaneDoc& document, TrayKind trayKind, QWidget* parent = nullptr);
-    // Destroys the view, which closes the log, before the tray icon goes.
-    ~CMainFrame() override;
+    explicit CMainFrame(TrayKind trayKind, QWidget* parent = nullptr);
 
     // "Sorvane v" and the version text: the tooltip, and the caption after the file's name.
     static QString GetTitle();

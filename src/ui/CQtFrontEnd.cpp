@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"
 #include "platform/MessageBox.h"
 #include "ui/CMainFrame.h"
@@ -35,12 +36,13 @@ CQtFrontEnd::~CQtFrontEnd() {
     SetMessageBoxHandler(nullptr);
 }
 
-CEventListView* CQtFrontEnd::CreateWindows(CSorvaneDoc& document) {
-    m_pFrame = new CMainFrame(document, DetectTrayKind());
+bool CQtFrontEnd::CreateWindows(CEventHub& events) {
+    m_pEvents = &events;
+    m_pFrame = new CMainFrame(DetectTrayKind());
     connect(m_pFrame, &CMainFrame::ShutdownRequested, qApp, &QCoreApplication::quit);
-    CSorvaneView* view = m_pFrame->GetView();
-    view->SetBalloonSink(&m_pFrame->GetTrayIcon());
-    return view;
+    events.AddSink(m_pFrame->GetView());
+    events.AddSink(&m_pFrame->GetTrayIcon());
+    return true;
 }
 
 void CQtFrontEnd::SetDocumentTitle(const std::string& title) {
@@ -60,6 +62,8 @@ void CQtFrontEnd::HideWindows() {
 }
 
 void CQtFrontEnd::DestroyWindows() {
+    m_pEvents->RemoveSink(m_pFrame->GetView());
+    m_pEvents->RemoveSink(&m_pFrame->GetTrayIcon());
     delete m_pFrame;
     m_pFrame = nullptr;
 }

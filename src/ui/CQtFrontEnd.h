@@ -17,7 +17,7 @@ public:
     CQtFrontEnd();
     ~CQtFrontEnd() override;
 
-    CEventListView* CreateWindows(CSorvaneDoc& document) override;
+    bool CreateWindows(CEventHub& events) override;
     void SetDocumentTitle(const std::string& title) override;
     void HideMainWindow() override;
     void RunMessageLoop() override;
@@ -28,6 +28,7 @@ private:
     void OnSignal();
     void OnCommitData(QSessionManager& manager);
 
+    CEventHub* m_pEvents = nullptr;
     CMainFrame* m_pFrame = nullptr;
     QSocketNotifier* m_pSignalNotifier = nullptr;
 };

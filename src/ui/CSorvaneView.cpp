@@ -17,10 +17,8 @@ constexpr int kMaxCachedWidths = 256;
 
 }  // namespace
 
-CSorvaneView::CSorvaneView(CSorvaneDoc& document, QWidget* parent)
-    : QTableView(parent),
-      CEventListView(document),
-      m_pModel(new CEventTableModel(LoadEventImages(), this)) {
+CSorvaneView::CSorvaneView(QWidget* parent)
+    : QTableView(parent), m_pModel(new CEventTableModel(LoadEventImages(), this)) {
     setModel(m_pModel);
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
@@ -42,13 +40,17 @@ CSorvaneView::CSorvaneView(CSorvaneDoc& document, QWidget* parent)
 
 CSorvaneView::~CSorvaneView() = default;
 
-void CSorvaneView::OnEventAdded(const CEventRow& row) {
+bool CSorvaneView::OnEvents(const std::vector<CEventRow>& rows) {
     std::lock_guard<std::mutex> lock(m_pendingMutex);
-    const bool wake = m_pendingRows.empty();
-    if (m_pendingRows.size() >= std::size_t(CEventTableModel::kMaxRows)) m_pendingRows.pop_front();
-    m_pendingRows.push_back(row);
-    // One queued call per batch: it takes every row reported until it runs.
+    const bool wake = m_pendingRows.empty() && !rows.empty();
+    for (const CEventRow& row : rows) {
+        if (m_pendingRows.size() >= std::size_t(CEventTableModel::kMaxRows))
+            m_pendingRows.pop_front();
+        m_pendingRows.push_back(row);
+    }
+    // One queued call per batch: it takes every row handed over until it runs.
     if (wake) QMetaObject::invokeMethod(this, &CSorvaneView::ShowPendingRows, Qt::QueuedConnection);
+    return false;
 }
 
 void CSorvaneView::ShowPendingRows() {

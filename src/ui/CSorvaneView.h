@@ -7,25 +7,22 @@
 #include <deque>
 #include <mutex>
 
-#include "app/CEventListView.h"
 #include "events/CEventRow.h"
+#include "events/IEventSink.h"
 #include "ui/CEventTableModel.h"
 
-class CSorvaneDoc;
-
 // The event list window: the bounded event list as a table, newest on top, the type picture in
-// front of the label, whole rows selected, no sorting and no action on a click. Rows reported
-// on any thread are handed over to the user-interface thread by a queued call, so a reporter
-// never waits for that thread; there they are put on top in the order they were reported, and
-// the first three columns follow the widest text then in the table.
-class CSorvaneView : public QTableView, public CEventListView {
+// front of the label, whole rows selected, no sorting and no action on a click. Rows come from
+// the output thread and are handed over to the user-interface thread by a queued call, so the
+// output never waits for that thread; there they are put on top in the order they were
+// reported, and the first three columns follow the widest text then in the table.
+class CSorvaneView : public QTableView, public IEventSink {
     Q_OBJECT
 public:
-    CSorvaneView(CSorvaneDoc& document, QWidget* parent = nullptr);
+    explicit CSorvaneView(QWidget* parent = nullptr);
     ~CSorvaneView() override;
 
-protected:
-    void OnEventAdded(const CEventRow& row) override;
+    bool OnEvents(const std::vector<CEventRow>& rows) override;
 
 private:
     void ShowPendingRows();

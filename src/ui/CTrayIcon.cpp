@@ -2,6 +2,7 @@
 
 #include <QCursor>
 
+#include "events/EventType.h"
 #include "ui/CutText.h"
 
 CTrayIcon::CTrayIcon(TrayKind kind, QObject* parent) : QObject(parent), m_kind(kind) {
@@ -39,10 +40,17 @@ int CTrayIcon::ShowBalloon(const std::string& title, const std::string& text, un
     const QString cutText =
         QString::fromStdString(CutToCharacters(text, kMaxBalloonTextCharacters));
     const int milliseconds = static_cast<int>(timeout);
-    // Queued even on the user-interface thread: the reporting thread holds the event lock.
+    // Queued even on the user-interface thread, so that no caller waits for a balloon.
     QMetaObject::invokeMethod(
         this, [=, this] { ShowBalloonNow(cutTitle, cutText, milliseconds); }, Qt::QueuedConnection);
     return 1;
+}
+
+bool CTrayIcon::OnEvents(const std::vector<CEventRow>& rows) {
+    for (const CEventRow& row : rows)
+        if (row.type != Information)
+            ShowBalloon(GetEventLabel(row.type), row.text, kEventBalloonTimeout);
+    return false;
 }
 
 void CTrayIcon::ShowBalloonNow(const QString& title, const QString& text, int timeout) {

@@ -4,19 +4,21 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
-#include "events/IBalloonSink.h"
+#include "events/IEventSink.h"
 #include "ui/CDesktopNotifier.h"
 #include "ui/TrayKind.h"
 
 // The notification-area icon with its menu and its balloons. Right-click opens the menu,
 // double-click (or, on a StatusNotifierItem host, which reports no double-click, activation)
-// stands for "Show &Window"; every other mouse event does nothing.
-class CTrayIcon : public QObject, public IBalloonSink {
+// stands for "Show &Window"; every other mouse event does nothing. Every event that is not
+// Information raises a balloon with its label as the title.
+class CTrayIcon : public QObject, public IEventSink {
     Q_OBJECT
 public:
     static constexpr int kMaxTipCharacters = 127;
     static constexpr int kMaxBalloonTitleCharacters = 48;
     static constexpr int kMaxBalloonTextCharacters = 200;
+    static constexpr unsigned kEventBalloonTimeout = 5000;
 
     explicit CTrayIcon(TrayKind kind, QObject* parent = nullptr);
     // Removes the icon from the notification area.
@@ -30,7 +32,9 @@ public:
     QMenu& GetMenu() { return m_menu; }
 
     // Any thread: the balloon is handed to the user-interface thread without waiting for it.
-    int ShowBalloon(const std::string& title, const std::string& text, unsigned timeout) override;
+    int ShowBalloon(const std::string& title, const std::string& text, unsigned timeout);
+
+    bool OnEvents(const std::vector<CEventRow>& rows) override;
 
     // Nonzero when the mouse event was acted on.
     int OnTrayNotification(QSystemTrayIcon::ActivationReason reason);

@@ -7,23 +7,23 @@
 #include <thread>
 #include <vector>
 
-#include "app/CEventListView.h"
 #include "app/CSorvaneApp.h"
 #include "app/CSorvaneDoc.h"
 #include "app/IFrontEnd.h"
+#include "events/CEventHub.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// A front end that records what the application asks of it, and the events its view held
-// when the windows went.
+// A front end that records what the application asks of it, and the events listed when the
+// windows went.
 class RecordingFrontEnd : public IFrontEnd {
 public:
-    CEventListView* CreateWindows(CSorvaneDoc& document) override {
+    bool CreateWindows(CEventHub& events) override {
         m_calls.push_back("CreateWindows");
-        m_pView = std::make_unique<CEventListView>(document);
-        return m_pView.get();
+        m_pEvents = &events;
+        return true;
     }
     void SetDocumentTitle(const std::string& title) override {
         m_calls.push_back("SetDocumentTitle " + title);
@@ -31,28 +31,31 @@ public:
     // The worker runs by then, so its first event may already be there too.
     void HideMainWindow() override {
         m_calls.push_back("HideMainWindow");
-        m_eventsWhenHidden = m_pView->GetEventCount();
+        m_eventsWhenHidden = ListedEvents();
     }
     void RunMessageLoop() override {
         m_calls.push_back("RunMessageLoop");
         // The worker's first cycle reports before the user shuts down.
-        while (m_pView->GetEventCount() < 7) std::this_thread::yield();
+        while (ListedEvents() < 7) std::this_thread::yield();
     }
     void HideWindows() override { m_calls.push_back("HideWindows"); }
     void DestroyWindows() override {
         m_calls.push_back("DestroyWindows");
-        for (std::size_t i = m_pView->GetEventCount(); i-- > 0;) {
-            m_events.push_back(m_pView->GetEvent(i).text);
-            m_types.push_back(m_pView->GetEvent(i).type);
+        for (std::size_t i = ListedEvents(); i-- > 0;) {
+            m_events.push_back(m_pEvents->GetEvent(i).text);
+            m_types.push_back(m_pEvents->GetEvent(i).type);
         }
-        m_pView.reset();
+    }
+    std::size_t ListedEvents() {
+        m_pEvents->Flush();
+        return m_pEvents->GetEventCount();
     }
 
     std::vector<std::string> m_calls;
     std::vector<std::string> m_events;  // oldest first
     std::vector<int> m_types;           // of m_events
     std::size_t m_eventsWhenHidden = 0;
-    std::unique_ptr<CEventListView> m_pView;
+    CEventHub* m_pEvents = nullptr;
 };
 
 class SorvaneAppTest : public testing::Test {
@@ -172,7 +175,9 @@ TEST_F(SorvaneAppTest, ScanTimeSetsTheWrappingInterval) {
     // Exposes the interval; cycles do nothing.
     class IdleDoc : public CSorvaneDoc {
     public:
-        explicit IdleDoc(std::uint32_t scanTime) { m_nScanTime = scanTime; }
+        IdleDoc(CEventHub& events, std::uint32_t scanTime) : CSorvaneDoc(events) {
+            m_nScanTime = scanTime;
+        }
         int Run() override { return 0; }
         std::uint32_t Interval() const { return m_nInterval; }
     };
@@ -181,7 +186,8 @@ TEST_F(SorvaneAppTest, ScanTimeSetsTheWrappingInterval) {
     } cases[] = {
         {0, 0}, {5, 5000}, {4294967, 4294967000u}, {4294968, 704}, {4294967295u, 4294966296u}};
     for (const auto& c : cases) {
-        IdleDoc document(c.scanTime);
+        CEventHub events;
+        IdleDoc document(events, c.scanTime);
         EXPECT_EQ(document.Interval(), 100u);
         document.StartMover();
         EXPECT_EQ(document.Interval(), c.interval) << c.scanTime;

@@ -144,7 +144,9 @@ start_tray_host() {
 
 # start_sorvane CONFIG: the program under test, its PID in $sorvane_pid.
 # write_config SCANTIME: the program's configuration, moving *.txt from $work/source to
-# $work/out and logging to $work/log/sorvane.log.
+# $work/out and logging to $log_file. The log's name is the run's own: logs of one name wait for
+# each other across folders, and the scripts may run side by side.
+log_file="$work/log/sorvane-${work##*.}.log"
 write_config() {
     mkdir -p "$work/source" "$work/out" "$work/log"
     cat >"$work/sorvane.ini" <<INI
@@ -154,7 +156,7 @@ DestinationPath=$work/out
 WildCard=*.txt
 ScanTime=$1
 LogFileEnabled=1
-LogFileName=sorvane.log
+LogFileName=${log_file##*/}
 LogFileDirectory=$work/log
 INI
 }
@@ -211,7 +213,7 @@ type_keys() {
     xdotool key --delay 50 "$@"
 }
 
-log_has() { grep -q -F "$1" "$work/log/sorvane.log"; }
+log_has() { grep -q -F "$1" "$log_file"; }
 
 # answer_question KEY: answers the program's Yes/No box, which is captioned "Sorvane".
 answer_question() {

@@ -121,7 +121,7 @@ wait_until 10 grep -q NameAcquired "$work/monitor.log" || fail "dbus-monitor did
 notify_calls() { [ "$(grep -c 'member=Notify' "$work/monitor.log")" -ge "$1" ]; }
 
 rmdir "$work/source"
-: >"$work/log/sorvane.log"
+: >"$log_file"
 start_sorvane "$work/sorvane.ini"
 wait_until 30 notify_calls 2 || fail "fewer than two desktop notifications"
 save_area 1024x300+0+0 desktop-notification

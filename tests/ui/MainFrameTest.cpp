@@ -12,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "app/CSorvaneDoc.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CMainFrame.h"
 #include "ui/MessageBoxCheck.h"
@@ -65,7 +64,7 @@ void PrintTo(const FrameAction& action, std::ostream* out) {
     *out << action.name;
 }
 
-// A frame over an unopened document, the confirmation answered by a preset answer that the
+// A frame, the confirmation answered by a preset answer that the
 // test can change, and a note of whether the shutdown was requested.
 class MainFrameTest : public testing::Test {
 protected:
@@ -78,13 +77,12 @@ protected:
     void TearDown() override { SetQuestionHandler(m_previousHandler); }
 
     CMainFrame& MakeFrame(TrayKind kind = TrayKind::Classic) {
-        m_pFrame = std::make_unique<CMainFrame>(m_document, kind);
+        m_pFrame = std::make_unique<CMainFrame>(kind);
         QObject::connect(m_pFrame.get(), &CMainFrame::ShutdownRequested,
                          [this] { m_bShutdownRequested = true; });
         return *m_pFrame;
     }
 
-    CSorvaneDoc m_document;
     std::unique_ptr<CMainFrame> m_pFrame;
     QuestionHandler m_previousHandler;
     std::vector<QString> m_questions;

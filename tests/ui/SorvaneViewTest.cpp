@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/CSorvaneDoc.h"
+#include "events/CEventHub.h"
 #include "events/EventType.h"
 #include "support/FixedClock.h"
 #include "support/TestSupport.h"
@@ -25,15 +26,20 @@ namespace {
 class SorvaneViewTest : public testing::Test {
 protected:
     void SetUp() override {
+        m_events.AddSink(&m_view);
         m_view.resize(900, 400);
         m_view.show();
     }
 
-    // Runs the queued hand-overs, as the message loop would.
-    static void ShowQueuedRows() { QCoreApplication::processEvents(); }
+    // Runs the queued hand-overs of every event reported so far, as the message loop would.
+    void ShowQueuedRows() {
+        m_events.Flush();
+        QCoreApplication::processEvents();
+    }
 
+    void AddEvent(int type, const std::string& text) { m_events.AddEvent(type, text, ClockNow()); }
     void AddEvents(int type, const std::string& prefix, int count) {
-        for (int i = 0; i < count; ++i) m_view.AddEvent(type, prefix + std::to_string(i));
+        for (int i = 0; i < count; ++i) AddEvent(type, prefix + std::to_string(i));
     }
 
     int RowCount() const { return m_view.model()->rowCount(); }
@@ -58,14 +64,15 @@ protected:
     }
 
     FixedClock m_clock;
-    CSorvaneDoc m_document;
-    CSorvaneView m_view{m_document};
+    CSorvaneView m_view;
+    // Closed before the view goes.
+    CEventHub m_events;
 };
 
 // The document as a valid configuration file leaves it, scanning once an hour.
 class StartedDocument : public CSorvaneDoc {
 public:
-    explicit StartedDocument(const TempDir& dir) {
+    StartedDocument(const TempDir& dir, CEventHub& events) : CSorvaneDoc(events) {
         m_strSourcePath = dir / "missing";
         m_strDestinationPath = dir.Path();
         m_strWildCard = "*.txt";
@@ -76,22 +83,16 @@ public:
 
 }  // namespace
 
-TEST(SorvaneView, AttachesToItsDocument) {
-    CSorvaneDoc document;
-    {
-        CSorvaneView view(document);
-        EXPECT_EQ(document.GetView(), &view);
-    }
-    EXPECT_EQ(document.GetView(), nullptr);
-}
-
 TEST(SorvaneView, FirstRowsAreTheStartUpEventsWithTheInformationPicture) {
     TempDir dir;
-    StartedDocument document(dir);
-    CSorvaneView view(document);
+    CSorvaneView view;
+    CEventHub events;
+    events.AddSink(&view);
+    StartedDocument document(dir, events);
     view.show();
-    view.OnInitialUpdate();
+    document.StartMover();
     document.OnCloseDocument();
+    events.Flush();
     QCoreApplication::processEvents();
 
     const std::vector<std::string> announcement = {
@@ -103,7 +104,7 @@ TEST(SorvaneView, FirstRowsAreTheStartUpEventsWithTheInformationPicture) {
         "Scan Time: 3600 seconds",
     };
     const int rows = view.model()->rowCount();
-    ASSERT_EQ(std::size_t(rows), view.GetEventCount());
+    ASSERT_EQ(std::size_t(rows), events.GetEventCount());
     ASSERT_GT(rows, 6);
     const QImage information = LoadEventImages()[0].toImage();
     for (int i = 0; i < 6; ++i) {
@@ -129,7 +130,7 @@ TEST_F(SorvaneViewTest, EachTypeShowsItsLabelAndPicture) {
         {7, "Unknown    ", 2},           {-1, "Unknown    ", 2},
     };
     for (const auto& c : cases) {
-        m_view.AddEvent(c.type, "text");
+        AddEvent(c.type, "text");
         ShowQueuedRows();
         EXPECT_EQ(Cell(0, 0), c.label) << c.type;
         EXPECT_EQ(Picture(0), images[std::size_t(c.image)].toImage()) << c.type;
@@ -168,7 +169,7 @@ TEST_F(SorvaneViewTest, HoldsAtMostAThousandRowsNewestOnTop) {
     EXPECT_EQ(Cell(0, 3), "event 999");
     EXPECT_EQ(Cell(999, 3), "event 0");
 
-    m_view.AddEvent(Warning, "newest");
+    AddEvent(Warning, "newest");
     ShowQueuedRows();
     ASSERT_EQ(RowCount(), 1000);
     EXPECT_EQ(Cell(0, 3), "newest");
@@ -180,7 +181,7 @@ TEST_F(SorvaneViewTest, ColumnsFollowTheWidestTextInTheTable) {
     // The widest and the narrowest label in the font at hand.
     std::vector<std::pair<int, int>> labelWidths;  // width, type
     for (int type : {0, 1, 2, 7}) {
-        m_view.AddEvent(type, "measure");
+        AddEvent(type, "measure");
         ShowQueuedRows();
         labelWidths.emplace_back(m_view.sizeHintForIndex(m_view.model()->index(0, 0)).width(),
                                  type);
@@ -190,7 +191,7 @@ TEST_F(SorvaneViewTest, ColumnsFollowTheWidestTextInTheTable) {
     const int narrowest = std::min_element(labelWidths.begin(), labelWidths.end())->second;
     if (widest == narrowest) GTEST_SKIP() << "every label is equally wide in this font";
 
-    m_view.AddEvent(widest, "wide");
+    AddEvent(widest, "wide");
     ShowQueuedRows();
     const int wideColumn = m_view.columnWidth(0);
     AddEvents(narrowest, "narrow ", 999);
@@ -198,21 +199,21 @@ TEST_F(SorvaneViewTest, ColumnsFollowTheWidestTextInTheTable) {
     EXPECT_EQ(m_view.columnWidth(0), wideColumn) << "the widest label is still in the table";
     ExpectFittedColumns();
 
-    m_view.AddEvent(narrowest, "pushes the widest out");
+    AddEvent(narrowest, "pushes the widest out");
     ShowQueuedRows();
     EXPECT_LT(m_view.columnWidth(0), wideColumn);
     ExpectFittedColumns();
 }
 
 TEST_F(SorvaneViewTest, DescriptionStretchesToTheRightEdge) {
-    m_view.AddEvent(Information, "short");
+    AddEvent(Information, "short");
     ShowQueuedRows();
     const QHeaderView* header = m_view.horizontalHeader();
     EXPECT_EQ(header->sectionPosition(3) + header->sectionSize(3), m_view.viewport()->width());
 }
 
 TEST_F(SorvaneViewTest, HeadingsAndCellsAreLeftAligned) {
-    m_view.AddEvent(Warning, "text");
+    AddEvent(Warning, "text");
     ShowQueuedRows();
     const char* const headings[] = {"Type", "Date", "Time", "Description"};
     ASSERT_EQ(m_view.model()->columnCount(), 4);
@@ -258,11 +259,11 @@ TEST_F(SorvaneViewTest, AClickSelectsTheWholeRowAndHeadingsAndDoubleClicksDoNoth
 
 TEST_F(SorvaneViewTest, BytesThatAreNotUtf8ShowAsReplacementCharacters) {
     const std::string name = "Successfully moved file \"caf\xe9\xff.txt\" to \"/out\"";
-    m_view.AddEvent(Information, name);
+    AddEvent(Information, name);
     ShowQueuedRows();
     EXPECT_EQ(Cell(0, 3), QString::fromUtf8("Successfully moved file \"caf\uFFFD\uFFFD.txt\" to "
                                             "\"/out\""));
-    EXPECT_EQ(m_view.GetEvent(0).text, name) << "the event itself keeps its bytes";
+    EXPECT_EQ(m_events.GetEvent(0).text, name) << "the event itself keeps its bytes";
 }
 
 // The user-interface thread waits for a busy worker, as at shutdown: the worker's reports must
@@ -280,14 +281,14 @@ TEST_F(SorvaneViewTest, AReportingWorkerNeverWaitsForTheWindow) {
 TEST_F(SorvaneViewTest, RowsFromBothThreadsKeepTheOrderTheyWereReportedIn) {
     std::thread worker([this] { AddEvents(Warning, "worker ", 3000); });
     for (int i = 0; i < 300; ++i) {
-        m_view.AddEvent(Information, "window " + std::to_string(i));
+        AddEvent(Information, "window " + std::to_string(i));
         if (i % 10 == 0) ShowQueuedRows();
     }
     worker.join();
     ShowQueuedRows();
-    ASSERT_EQ(std::size_t(RowCount()), m_view.GetEventCount());
+    ASSERT_EQ(std::size_t(RowCount()), m_events.GetEventCount());
     for (int row = 0; row < RowCount(); ++row) {
-        const CEventRow event = m_view.GetEvent(std::size_t(row));
+        const CEventRow event = m_events.GetEvent(std::size_t(row));
         ASSERT_EQ(Cell(row, 3), QString::fromStdString(event.text)) << "row " << row;
         ASSERT_EQ(Cell(row, 0), GetEventLabel(event.type)) << "row " << row;
     }

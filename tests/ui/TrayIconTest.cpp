@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "events/EventType.h"
 #include "ui/CTrayIcon.h"
 
 namespace {
@@ -120,6 +121,28 @@ TEST_F(TrayIconTest, BalloonKeepsAtMost48TitleAnd200TextCharacters) {
         EXPECT_EQ(m_balloons[0].title, Q(c.shownTitle)) << c.name;
         EXPECT_EQ(m_balloons[0].text, Q(c.shownText)) << c.name;
         EXPECT_EQ(m_balloons[0].timeout, 5000) << c.name;
+    }
+}
+
+// Every event but Information raises one balloon, its label (blanks kept) as the title.
+TEST_F(TrayIconTest, EventsOtherThanInformationRaiseBalloons) {
+    const struct {
+        int type;
+        const char* title;
+    } cases[] = {{Information, nullptr},
+                 {Warning, "Warning    "},
+                 {Error, "Error      "},
+                 {7, "Unknown    "},
+                 {-1, "Unknown    "}};
+    for (const auto& c : cases) {
+        m_balloons.clear();
+        EXPECT_FALSE(m_icon.OnEvents({CEventRow{c.type, "12/15/26", "16:51:52", "text"}}));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_balloons.size(), c.title ? 1u : 0u) << c.type;
+        if (!c.title) continue;
+        EXPECT_EQ(m_balloons[0].title, c.title);
+        EXPECT_EQ(m_balloons[0].text, "text");
+        EXPECT_EQ(m_balloons[0].timeout, 5000);
     }
 }
 
