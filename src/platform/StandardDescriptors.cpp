@@ -6,7 +6,7 @@
 
 void OpenMissingStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
+        if (Sys().fcntl(fd, F_GETFD, 0) != -1) continue;
         // The lowest free descriptor is the missing one, each lower one being open by now.
         const int opened = Sys().open("/dev/null", O_RDWR, 0);
         if (opened != fd && opened >= 0) Sys().close(opened);
