@@ -8,6 +8,8 @@
 #include <iterator>
 #include <set>
 
+#include "events/CCyclicLog.h"
+
 namespace {
 
 std::string Hex(std::uint64_t value) {
@@ -100,10 +102,11 @@ std::vector<std::string> CheckCyclicLog(const std::string& path, int width, int 
     if ((bytes.size() - 23) % recordSize != 0)
         problems.push_back(path + ": " + std::to_string(bytes.size()) + " bytes, a part record");
     const std::size_t records = (bytes.size() - 23) / recordSize;
-    // A record is written before the header that counts it: one more than counted is a write
-    // cut short between the two.
+    // Records are written, a batch at a time, before the header that counts them: up to a batch
+    // more than counted is a kill between the two.
     const std::size_t counted = state == 2 ? std::size_t(count) : std::size_t(next);
-    const std::size_t most = state == 2 ? std::size_t(count) : counted + 1;
+    const std::size_t most =
+        state == 2 ? std::size_t(count) : counted + std::size_t(CCyclicLog::kBatchRecords);
     if (records < counted || records > most)
         problems.push_back(path + ": " + std::to_string(records) + " records, header counts " +
                            std::to_string(counted));
