@@ -1,7 +1,8 @@
 // The cyclic log opened on an existing file of arbitrary bytes, then written a few times.
-// The first input byte picks the width, count and reset flag; the rest is the file. After
-// every write the header on disk must be well formed and point just past the record written,
-// and that record must hold the text, cut or filled to the width.
+// The first input byte picks the width, count and reset flag; the rest is the file. A file that
+// the log does not take must stay as it was; in one it takes, after every write the header on
+// disk must be well formed and point just past the record written, and that record must hold
+// the text, cut or filled to the width.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,6 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CCyclicLog log(PrivateFolder(), "fuzz.log", reset, shape.width, shape.count);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) std::abort();
+    if (!log.IsOpen()) {
+        const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
+        if (log.Write("%s", kTexts[0]) != 0 || lseek(fd, 0, SEEK_END) != off_t(size - 1) ||
+            ReadAt(fd, size - 1, 0) != content)
+            std::abort();
+        close(fd);
+        return 0;
+    }
     for (const char* text : kTexts) {
         if (log.Write("%s", text) != 1) std::abort();
         const int written = (NextIndex(fd, shape) + shape.count - 1) % shape.count;
