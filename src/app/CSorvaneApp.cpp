@@ -5,6 +5,7 @@
 #include "app/CEventListView.h"
 #include "app/CSorvaneDoc.h"
 #include "app/IFrontEnd.h"
+#include "app/ServiceNotification.h"
 #include "platform/FullPath.h"
 #include "platform/MessageBox.h"
 
@@ -27,13 +28,17 @@ std::string CSorvaneApp::GetVersionText() {
     return text;
 }
 
-int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
+int CSorvaneApp::GetConfigurationPath(const CCommandLineInfo& commandLine, std::string& fullPath) {
     if (!commandLine.hasPath) {
         ShowMessageBox("A Configuration file must be specified on the command line.");
         return 0;
     }
+    return GetFullPath(commandLine.path, fullPath);
+}
+
+int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
     std::string fullPath;
-    if (!GetFullPath(commandLine.path, fullPath)) return 0;
+    if (!GetConfigurationPath(commandLine, fullPath)) return 0;
 
     m_pDocument = std::make_unique<CSorvaneDoc>();
     CEventListView* view = m_frontEnd.CreateWindows(*m_pDocument);
@@ -57,6 +62,7 @@ int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
 
 void CSorvaneApp::Run() {
     m_frontEnd.RunMessageLoop();
+    NotifyServiceStopping();
     m_frontEnd.HideWindows();
     m_pDocument->OnCloseDocument();
     m_frontEnd.DestroyWindows();
@@ -65,6 +71,7 @@ void CSorvaneApp::Run() {
 
 int CSorvaneApp::Main(const CCommandLineInfo& commandLine) {
     if (!InitInstance(commandLine)) return 1;
+    NotifyServiceReady();
     Run();
     return 0;
 }
