@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "ui/CMainFrame.h"
 #include "ui/CSorvaneView.h"
+#include "ui/CTrayWatcher.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -36,7 +37,11 @@ CQtFrontEnd::~CQtFrontEnd() {
 }
 
 CEventListView* CQtFrontEnd::CreateWindows(CSorvaneDoc& document) {
-    m_pFrame = new CMainFrame(document, DetectTrayKind());
+    // The frame's icon first: Qt chooses its kind with the first icon, and the watcher follows.
+    m_pFrame = new CMainFrame(document, TrayKind::None);
+    m_pTrayWatcher = new CTrayWatcher(m_pFrame);
+    m_pFrame->SetTrayKind(m_pTrayWatcher->GetKind());
+    connect(m_pTrayWatcher, &CTrayWatcher::KindChanged, m_pFrame, &CMainFrame::SetTrayKind);
     connect(m_pFrame, &CMainFrame::ShutdownRequested, qApp, &QCoreApplication::quit);
     CSorvaneView* view = m_pFrame->GetView();
     view->SetBalloonSink(&m_pFrame->GetTrayIcon());
