@@ -27,11 +27,26 @@ cd "$work"
 # The seconds, to a tenth, from a start time to now.
 seconds_since() { awk -v us="$(($(now_us) - $1))" 'BEGIN { printf "%.1f", us / 1000000 }'; }
 
+# within_two_seconds WHAT COMMAND...: the command succeeds within 2 seconds from now (3, with
+# slack for a loaded machine); the time it took is printed.
+within_two_seconds() {
+    local what=$1 started
+    started=$(now_us)
+    shift
+    wait_until 3 "$@" || fail "$what: not within 2 seconds"
+    echo "gui-late-tray: $what after $(seconds_since "$started") s" >&2
+}
+
+# The program on screen for want of a tray, its first warning written.
+start_without_tray() {
+    start_sorvane "$work/sorvane.ini"
+    wait_until 30 main_window_visible || fail "no window without a tray"
+    wait_until 15 log_has "$warning" || fail "no warning for the missing source folder"
+}
+
 # === 1. no tray: the window on screen at its first size ====================================
-start_sorvane "$work/sorvane.ini"
-wait_until 30 main_window_visible || fail "no window without a tray"
+start_without_tray
 frame=$(main_window_visible)
-wait_until 15 log_has "$warning" || fail "no warning for the missing source folder"
 eval "$(xdotool getwindowgeometry --shell "$frame")"
 [ "$WIDTH" -ge 900 ] && [ "$HEIGHT" -ge 420 ] || fail "the first size is ${WIDTH}x$HEIGHT"
 [ "$WIDTH" -le 1024 ] && [ "$HEIGHT" -le 768 ] || fail "${WIDTH}x$HEIGHT exceeds the screen"
@@ -41,10 +56,7 @@ echo "gui-late-tray: first size ${WIDTH}x$HEIGHT" >&2
 
 # === 2. trayer after the program ===========================================================
 start_tray_host
-started=$(now_us)
-# Two seconds, with slack for a loaded machine.
-wait_until 3 find_icon || fail "the icon did not appear within 2 seconds of the tray"
-echo "gui-late-tray: icon in the tray after $(seconds_since "$started") s" >&2
+within_two_seconds "icon in the tray that came" find_icon
 icon=$(find_icon)
 wait_until 10 main_window_hidden || fail "the window did not go to the tray that came"
 mouse_away
@@ -59,9 +71,7 @@ wait_until 10 main_window_hidden || fail "minimising did not hide the window to 
 stop "$trayer_pid"
 wait_until 10 main_window_visible || fail "the window stayed hidden when the tray went"
 start_tray_host
-started=$(now_us)
-wait_until 3 find_icon || fail "the icon did not come back with the tray"
-echo "gui-late-tray: icon back after $(seconds_since "$started") s" >&2
+within_two_seconds "icon back in the tray started again" find_icon
 wait_until 10 main_window_hidden || fail "the window did not go back to the tray"
 save_area "$tray_corner" tray-restarted
 kill -TERM "$sorvane_pid"
@@ -82,15 +92,11 @@ notify_calls() { grep -c 'member=Notify' "$work/monitor.log" || true; }
 notified() { [ "$(notify_calls)" -ge 1 ]; }
 
 : >"$work/log/sorvane.log"
-start_sorvane "$work/sorvane.ini"
-wait_until 30 main_window_visible || fail "no window without a tray"
-wait_until 15 log_has "$warning" || fail "no warning for the missing source folder"
+start_without_tray
 [ "$(notify_calls)" = 0 ] || fail "a notification without a host"
 
 start_status_notifier_host
-started=$(now_us)
-wait_until 3 registered_item || fail "the icon was not registered within 2 seconds of the host"
-echo "gui-late-tray: item registered after $(seconds_since "$started") s" >&2
+within_two_seconds "icon registered with the host that came" registered_item
 item=$(registered_item)
 wait_until 10 main_window_hidden || fail "the window did not go to the host that came"
 wait_until 15 notified || fail "the next warning was no notification"
@@ -104,7 +110,7 @@ wait_until 10 main_window_hidden || fail "activation did not hide the window"
 stop "$watcher_pid"
 wait_until 10 main_window_visible || fail "the window stayed hidden when the host went"
 start_status_notifier_host
-wait_until 3 registered_item || fail "the icon did not come back with the host"
+within_two_seconds "icon registered again with the host started again" registered_item
 wait_until 10 main_window_hidden || fail "the window did not go back to the host"
 
 kill -TERM "$sorvane_pid"
