@@ -7,8 +7,9 @@
 #      killed while the window is hidden: the window comes back; trayer started again: the icon
 #      returns.
 #   3. A StatusNotifierWatcher and host that register after the program: the icon is
-#      registered, the next warning arrives as a desktop notification, activation shows the
-#      window; the watcher gone, the window comes back; the watcher back, so is the icon.
+#      registered, the next warning arrives as a desktop notification, the host's request for
+#      the menu opens it, activation hides the window; the watcher gone, the window comes back;
+#      the watcher back, so is the icon.
 # Usage: gui-late-tray.sh SORVANE_BINARY SCREENSHOT_DIR
 . "$(dirname "$0")/desktop.sh"
 
@@ -102,8 +103,13 @@ wait_until 10 main_window_hidden || fail "the window did not go to the host that
 wait_until 15 notified || fail "the next warning was no notification"
 grep -A6 'member=Notify' "$work/monitor.log" | grep -q -F "string \"$warning\"" ||
     fail "the notification does not carry the warning"
-bus_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:0 int32:0 >/dev/null
-wait_until 10 main_window_visible || fail "activation did not show the window"
+# The host asks for the menu where the user clicked; the program draws it there.
+bus_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.ContextMenu \
+    int32:900 int32:40 >/dev/null
+wait_until 10 open_menu || fail "the host's request opened no menu"
+save_area "$tray_corner" status-notifier-menu
+pick w
+wait_until 10 main_window_visible || fail "\"Show &Window\" did not show the window"
 bus_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:0 int32:0 >/dev/null
 wait_until 10 main_window_hidden || fail "activation did not hide the window"
 
