@@ -1,21 +1,20 @@
 #!/usr/bin/env bash
 # systemd-analyze verify on the system and the user unit, each run against the built binary and
-# the manual of the source tree, as they would be installed. Nothing is started: systemd need
-# not be running.
-# Usage: verify-units.sh SOURCE_DIR SORVANE_BINARY
+# the built manual, as they would be installed. Nothing is started: systemd need not be running.
+# Usage: verify-units.sh SOURCE_DIR SORVANE_BINARY MAN_DIR
 set -euo pipefail
 source=$1
 binary=$2
+man=$3
 work=$(mktemp -d /tmp/sorvane-units.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/man/man1" "$work/system" "$work/user" "$work/runtime"
+mkdir -p "$work/system" "$work/user" "$work/runtime"
 chmod 700 "$work/runtime"
-cp "$source/dist/man/sorvane.1" "$work/man/man1/"
 for kind in system user; do
     sed "s|/usr/bin/sorvane|$binary|" "$source/dist/systemd/$kind/sorvane@.service" \
         >"$work/$kind/sorvane@.service"
 done
-export MANPATH="$work/man:"
+export MANPATH="$man:"
 systemd-analyze verify "$work/system/sorvane@.service"
 XDG_RUNTIME_DIR="$work/runtime" systemd-analyze --user verify "$work/user/sorvane@.service"
 # What each unit must hold beyond what verify checks.
