@@ -6,7 +6,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
-#include <algorithm>
 
 #include "app/CSorvaneApp.h"
 #include "ui/CAboutDlg.h"
