@@ -2,6 +2,7 @@
 
 #include "config/CSettings.h"
 #include "mover/CDirectorySearch.h"
+#include "mover/WantedName.h"
 #include "platform/CFileDescriptor.h"
 #include "platform/Files.h"
 
@@ -15,7 +16,7 @@ long ForEachMatchingFile(const CSettings& settings,
     int more = search.FindFile(folder.Get(), source, settings.GetWildCard());
     while (more) {
         more = search.FindNextFile();
-        if (search.IsDirectory()) continue;
+        if (search.IsDirectory() || !IsWantedName(settings, search.GetFileName())) continue;
         take(search.GetFileName());
         ++count;
     }

@@ -69,12 +69,15 @@ TEST_F(CheckAndOptionsTest, UnknownOptionsAreRefusedWithStatusTwoAndNothingMoves
     }
 }
 
-TEST_F(CheckAndOptionsTest, CheckListsFiftyNamesAndTheCountOfTenThousandInUnderASecond) {
+TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandInUnderASecond) {
     std::filesystem::create_directories(m_dir / "in");
     for (int i = 0; i < 10000; ++i) WriteFile(m_dir / ("in/file" + std::to_string(i) + ".txt"), "");
     WriteFile(m_dir / "in/other.dat", "");
+    WriteFile(m_dir / "in/keep-me.txt", "");
     std::filesystem::create_directories(m_dir / "in/folder.txt");
     WriteConfiguration("job.ini", "in");
+    WriteFile(m_dir / "job.ini",
+              ReadFile(m_dir / "job.ini") + "Exclude=keep*.txt|*.part\nOnConflict=Skip\n");
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run({"--check", "job.ini"}), 0) << m_child->Errors();
@@ -90,6 +93,10 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyNamesAndTheCountOfTenThousandInUnderA
         "WildCard=*.txt",
         "ScanTime=7",
         "SettleTime=2",
+        "Watch=0",
+        "Exclude=keep*.txt|*.part",
+        "OnConflict=skip",
+        "QuietIdle=0",
         "LogFileEnabled=0",
         "LogFileName=",
         "LogFileDirectory=",
@@ -101,7 +108,7 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyNamesAndTheCountOfTenThousandInUnderA
         EXPECT_TRUE(lines[i].rfind("  file", 0) == 0 && lines[i].ends_with(".txt")) << lines[i];
     EXPECT_EQ(lines.back(), "10000 file(s), the first 50 listed");
     EXPECT_EQ(m_child->Errors(), "");
-    EXPECT_EQ(CountEntries(m_dir / "in"), 10002u);
+    EXPECT_EQ(CountEntries(m_dir / "in"), 10003u);
     EXPECT_FALSE(FileExists(m_dir / "out"));
 }
 
