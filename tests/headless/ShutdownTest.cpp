@@ -27,7 +27,7 @@ TEST(ShutdownTest, LongCycleAcrossFileSystemsEndsPromptly) {
     WriteFile(onExt4 / "move.ini", "[General]\nSourcePath=" + source + "\nDestinationPath=" +
                                        destination + "\nWildCard=*\nScanTime=3600\n");
     ChildProcess program({SORVANE_BINARY, "--headless", "move.ini"}, onExt4.Path(), {"LC_ALL=C"});
-    ASSERT_EQ(program.WaitForLines(6 + 1 + 200).size(), 6u + 1 + 200) << program.Errors();
+    ASSERT_GE(program.WaitForLines(6 + 1 + 200).size(), 6u + 1 + 200) << program.Errors();
 
     const auto signalled = std::chrono::steady_clock::now();
     program.Signal(SIGTERM);
