@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIG ?= examples/sorvane.ini
 
-.PHONY: all deps build run test bench sanitize soak fuzz clean
+.PHONY: all deps build run test bench sanitize soak fuzz package clean
 
 all: build
 
@@ -36,6 +36,10 @@ soak: build
 # The libFuzzer targets, FUZZ_SECONDS (60) each.
 fuzz: deps
 	scripts/fuzz
+
+# A .deb of the program, its menu entry, icon, services, manual and example configuration.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -4,22 +4,43 @@
 #include <string>
 #include <vector>
 
+#include "app/Autostart.h"
 #include "app/CCommandLineInfo.h"
 #include "app/CHeadlessFrontEnd.h"
 #include "app/CSorvaneApp.h"
+#include "app/ConfigurationCheck.h"
 #include "platform/StandardDescriptors.h"
 #include "ui/RunQtFrontEnd.h"
 
 namespace {
 
+const char kUsage[] =
+    "Usage: sorvane [--headless | --check | --install-autostart | --remove-autostart] "
+    "CONFIG.ini";
+
+// The exit status of a command line that is refused before anything is read.
+constexpr int kUsageError = 2;
+
 void PrintUsage() {
     std::printf(
-        "Usage: sorvane [--headless] CONFIG.ini\n"
+        "%s\n"
         "Moves the files that match the configured wildcard from the source folder into the\n"
         "destination folder, over and over.\n\n"
-        "  --headless  run without windows: events on standard output, stop with SIGTERM\n"
-        "  --help      show this text\n"
-        "  --version   show the version\n");
+        "  --headless           run without windows: events on standard output, stop with "
+        "SIGTERM\n"
+        "  --check              check the configuration, show the settings and the files the\n"
+        "                       next scan would move; moves nothing\n"
+        "  --install-autostart  start with this configuration at every login to the desktop\n"
+        "  --remove-autostart   no longer start with this configuration at login\n"
+        "  --help               show this text\n"
+        "  --version            show the version\n",
+        kUsage);
+}
+
+// One line on standard error: an ignored option could change what the user meant to happen.
+int RefuseCommandLine(const std::string& why) {
+    std::fprintf(stderr, "Sorvane: %s. %s\n", why.c_str(), kUsage);
+    return kUsageError;
 }
 
 bool HasDisplay() {
@@ -35,6 +56,11 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const CCommandLineInfo commandLine =
         CCommandLineInfo::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!commandLine.unknownOption.empty())
+        return RefuseCommandLine("unknown option \"" + commandLine.unknownOption + "\"");
+    if (commandLine.HasConflictingModes())
+        return RefuseCommandLine(
+            "--check, --install-autostart and --remove-autostart exclude each other");
     if (commandLine.help) {
         PrintUsage();
         return 0;
@@ -43,6 +69,9 @@ int main(int argc, char** argv) {
         std::printf("Sorvane v%s\n", CSorvaneApp::GetVersionText().c_str());
         return 0;
     }
+    if (commandLine.check) return CheckConfiguration(commandLine);
+    if (commandLine.installAutostart) return InstallAutostart(commandLine);
+    if (commandLine.removeAutostart) return RemoveAutostart(commandLine);
     if (HasDisplay() && !commandLine.headless) return RunQtFrontEnd(argc, argv);
     CHeadlessFrontEnd frontEnd;
     return CSorvaneApp(frontEnd).Main(commandLine);

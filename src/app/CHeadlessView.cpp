@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/JournalLevel.h"
 #include "events/EventType.h"
 
 namespace {
@@ -39,8 +40,11 @@ bool CHeadlessView::OnEvents(const std::vector<CEventRow>& rows) {
     return !m_strPending.empty();
 }
 
-std::string CHeadlessView::FormatLine(const CEventRow& row) {
-    std::string line = GetEventLabel(row.type);
+CHeadlessView::CHeadlessView(int fd) : m_fd(fd), m_bToJournal(IsJournalStream(fd)) {}
+
+std::string CHeadlessView::FormatLine(const CEventRow& row) const {
+    std::string line = m_bToJournal ? GetJournalPrefix(row.type) : "";
+    line += GetEventLabel(row.type);
     for (const std::string* text : {&row.date, &row.time, &row.text}) {
         line += ' ';
         AppendEscaped(line, *text);

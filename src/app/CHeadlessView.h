@@ -9,24 +9,27 @@
 // The terminal's event list: every event one line on a descriptor (standard output by default).
 // It never blocks: what the reader has no room for yet is kept, up to kMaxBacklog bytes, and
 // written when there is room; lines beyond that are dropped, and one line then tells how many.
+// When the descriptor is the journal's stream, each line starts with the level the journal
+// reads from it.
 class CHeadlessView : public IEventSink {
 public:
     static constexpr std::size_t kMaxBacklog = 1 << 20;
 
-    explicit CHeadlessView(int fd = 1) : m_fd(fd) {}
+    explicit CHeadlessView(int fd = 1);
 
     bool OnEvents(const std::vector<CEventRow>& rows) override;
 
-    // The line of one event: label, date, time and text, each control character of the texts
-    // escaped (\n, \r, \t, \x1b...) so that no text can end the line early or steer a terminal,
-    // and a LF.
-    static std::string FormatLine(const CEventRow& row);
+    // The line of one event: the journal's level when it goes to the journal, then label, date,
+    // time and text, each control character of the texts escaped (\n, \r, \t, \x1b...) so that
+    // no text can end the line early or steer a terminal, and a LF.
+    std::string FormatLine(const CEventRow& row) const;
 
 private:
     void Keep(const CEventRow& row);
     void WriteWhatFits();
 
     int m_fd;
+    const bool m_bToJournal;
     std::string m_strPending;
     std::size_t m_nDropped = 0;
 };

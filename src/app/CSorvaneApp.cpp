@@ -4,6 +4,7 @@
 
 #include "app/CSorvaneDoc.h"
 #include "app/IFrontEnd.h"
+#include "app/ServiceNotification.h"
 #include "events/CEventHub.h"
 #include "platform/FullPath.h"
 #include "platform/MessageBox.h"
@@ -27,13 +28,17 @@ std::string CSorvaneApp::GetVersionText() {
     return text;
 }
 
-int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
+int CSorvaneApp::GetConfigurationPath(const CCommandLineInfo& commandLine, std::string& fullPath) {
     if (!commandLine.hasPath) {
         ShowMessageBox("A Configuration file must be specified on the command line.");
         return 0;
     }
+    return GetFullPath(commandLine.path, fullPath);
+}
+
+int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
     std::string fullPath;
-    if (!GetFullPath(commandLine.path, fullPath)) return 0;
+    if (!GetConfigurationPath(commandLine, fullPath)) return 0;
 
     m_pEvents = std::make_unique<CEventHub>();
     m_pDocument = std::make_unique<CSorvaneDoc>(*m_pEvents);
@@ -61,6 +66,7 @@ int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
 
 void CSorvaneApp::Run() {
     m_frontEnd.RunMessageLoop();
+    NotifyServiceStopping();
     m_frontEnd.HideWindows();
     m_pDocument->OnCloseDocument();
     m_frontEnd.DestroyWindows();
@@ -70,6 +76,7 @@ void CSorvaneApp::Run() {
 
 int CSorvaneApp::Main(const CCommandLineInfo& commandLine) {
     if (!InitInstance(commandLine)) return 1;
+    NotifyServiceReady();
     Run();
     return 0;
 }

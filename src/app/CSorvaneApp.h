@@ -21,6 +21,10 @@ public:
 
     static std::string GetVersionText();
 
+    // The configuration file's absolute path from the command line; 0 after the message box
+    // when there is none, 0 without one when it cannot be made absolute.
+    static int GetConfigurationPath(const CCommandLineInfo& commandLine, std::string& fullPath);
+
     // Nonzero when start-up succeeded and the message loop may run.
     int InitInstance(const CCommandLineInfo& commandLine);
 

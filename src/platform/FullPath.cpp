@@ -1,6 +1,7 @@
 #include "platform/FullPath.h"
 
 #include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -39,17 +40,46 @@ std::string Normalise(std::string_view path) {
     return result;
 }
 
-}  // namespace
-
-int GetFullPath(const std::string& path, std::string& fullPath) {
+// The path made absolute by text alone: "." and ".." folded, repeated "/" too.
+int GetLexicalPath(const std::string& path, std::string& fullPath) {
     std::string absolute = path;
     if (path.empty() || path[0] != '/') {
         std::string directory;
         if (!GetCurrentDirectory(directory)) return 0;
         absolute = directory + "/" + path;
     }
-    std::string normalised = Normalise(absolute);
-    if (normalised.size() >= PATH_MAX) return 0;
-    fullPath = std::move(normalised);
+    fullPath = Normalise(absolute);
+    return 1;
+}
+
+// The folder part resolved as the kernel resolves it, the file name kept; 0 when the folder
+// does not exist or cannot be searched.
+int GetResolvedPath(const std::string& path, std::string& fullPath) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name == "." || name == "..") {
+        folder = path;
+        name.clear();
+    }
+    char resolved[PATH_MAX];
+    if (!realpath(folder.c_str(), resolved)) return 0;
+    fullPath = resolved;
+    if (fullPath.back() != '/' && (!name.empty() || path.back() == '/')) fullPath += '/';
+    fullPath += name;
+    return 1;
+}
+
+}  // namespace
+
+int GetFullPath(const std::string& path, std::string& fullPath) {
+    // Folding ".." on the text would be wrong after a symlink: "link/../job.ini" is next to
+    // the link's target, where cat finds it, not next to the link. The text alone is left for
+    // a folder that does not exist, whose file then cannot be opened either.
+    std::string result;
+    if (path.empty() || !GetResolvedPath(path, result))
+        if (!GetLexicalPath(path, result)) return 0;
+    if (result.size() >= PATH_MAX) return 0;
+    fullPath = std::move(result);
     return 1;
 }

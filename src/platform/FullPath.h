@@ -2,7 +2,9 @@
 
 #include <string>
 
-// Makes path absolute against the current directory by text alone: "." and ".." segments are
-// resolved, repeated "/" folded, symlinks not followed. 0 when the current directory is
-// unknown or the result would not fit in PATH_MAX bytes with its terminator.
+// Makes path absolute as the kernel would open it: its folder part resolved with realpath
+// (symlinks followed, "." and ".." taken after them), the file name kept as given. A folder
+// part that does not exist is made absolute by text alone ("." and ".." folded, repeated "/"
+// too). 0 when the current directory is unknown or the result would not fit in PATH_MAX bytes
+// with its terminator.
 int GetFullPath(const std::string& path, std::string& fullPath);

@@ -1,12 +1,25 @@
 #include "ui/CMainFrame.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHideEvent>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 
 #include "app/CSorvaneApp.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSorvaneView.h"
 #include "ui/MessageBoxes.h"
+
+namespace {
+
+// ~/.config/sorvane/sorvane.conf: beside the users' configurations, but not named *.ini.
+const QString kSettingsOrganization = QStringLiteral("sorvane");
+const QString kSettingsApplication = QStringLiteral("sorvane");
+const QString kGeometryKey = QStringLiteral("MainWindow/Geometry");
+
+}  // namespace
 
 CMainFrame::CMainFrame(TrayKind trayKind, QWidget* parent)
     : QMainWindow(parent),
@@ -22,6 +35,7 @@ CMainFrame::CMainFrame(TrayKind trayKind, QWidget* parent)
     connect(&m_trayIcon, &CTrayIcon::ShowWindowCommand, this, &CMainFrame::OnShowWindowCommand);
     connect(&m_trayIcon, &CTrayIcon::ShutdownCommand, this, &QWidget::close);
     connect(&m_trayIcon, &CTrayIcon::AboutCommand, this, &CMainFrame::OnAbout);
+    RestoreGeometry();
 }
 
 QString CMainFrame::GetTitle() {
@@ -42,13 +56,51 @@ void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
 }
 
 void CMainFrame::HideAfterStartUp() {
+    m_bShownForWantOfTray = !HasTray();
     if (HasTray())
         hide();
     else
         show();
 }
 
+void CMainFrame::SetTrayKind(TrayKind trayKind) {
+    const bool hadTray = HasTray();
+    m_trayKind = trayKind;
+    m_trayIcon.SetKind(trayKind);
+    if (hadTray == HasTray()) return;
+    if (!HasTray()) {
+        if (isVisible()) return;
+        m_bShownForWantOfTray = true;
+        showNormal();
+        return;
+    }
+    if (m_bShownForWantOfTray || isMinimized()) HideToTray();
+}
+
+QSize CMainFrame::GetFirstSize() const {
+    const QSize wanted(m_pView->GetTypicalRowWidth(), 0);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    return wanted.expandedTo(kMinFirstSize).boundedTo(screen);
+}
+
+void CMainFrame::RestoreGeometry() {
+    const QSettings settings(kSettingsOrganization, kSettingsApplication);
+    if (!restoreGeometry(settings.value(kGeometryKey).toByteArray())) resize(GetFirstSize());
+}
+
+void CMainFrame::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    QSettings(kSettingsOrganization, kSettingsApplication).setValue(kGeometryKey, saveGeometry());
+}
+
+void CMainFrame::HideToTray() {
+    m_bShownForWantOfTray = false;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    hide();
+}
+
 void CMainFrame::OnShowWindowCommand() {
+    m_bShownForWantOfTray = false;
     if (isVisible()) {
         hide();
         return;
@@ -87,8 +139,7 @@ void CMainFrame::changeEvent(QEvent* event) {
             // The platform may report the minimising again after the window went; a report
             // that is stale by now must not hide a window that was shown again since.
             if (!isMinimized()) return;
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            hide();
+            HideToTray();
         },
         Qt::QueuedConnection);
 }

@@ -9,7 +9,8 @@ class CSorvaneView;
 
 // The main window: the menu bar, the event list view as its client area, and the tray icon.
 // Minimising hides it to the tray; closing it asks first, and only Yes shuts the program down.
-// Without a notification area it is never hidden, since nothing would bring it back.
+// Without a notification area it is never hidden, since nothing would bring it back. Its place
+// and size are remembered between runs; the first time it is wide enough for a typical event.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -27,6 +28,15 @@ public:
     // Start-up is done: to the tray, or on screen when there is no tray.
     void HideAfterStartUp();
 
+    // The desktop's tray came, went or changed its kind. A hidden window is shown when the
+    // tray goes; a window on screen only for want of a tray goes to the tray that comes.
+    void SetTrayKind(TrayKind trayKind);
+
+    // The size it first takes, with no place remembered: every column of a typical event
+    // readable, at least kMinFirstSize, within the screen.
+    QSize GetFirstSize() const;
+    static constexpr QSize kMinFirstSize{900, 420};
+
     // "Show &Window": hides a visible window, shows, restores and activates a hidden one.
     void OnShowWindowCommand();
 
@@ -43,9 +53,12 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildMenuBar();
+    void RestoreGeometry();
+    void HideToTray();
     void OnAbout();
     bool HasTray() const { return m_trayKind != TrayKind::None; }
 
@@ -53,4 +66,6 @@ private:
     CTrayIcon m_trayIcon;
     CSorvaneView* m_pView;
     bool m_bEndingSession = false;
+    // On screen only because no tray could take the window.
+    bool m_bShownForWantOfTray = false;
 };

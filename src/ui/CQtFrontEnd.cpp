@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "ui/CMainFrame.h"
 #include "ui/CSorvaneView.h"
+#include "ui/CTrayWatcher.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -38,7 +39,11 @@ CQtFrontEnd::~CQtFrontEnd() {
 
 bool CQtFrontEnd::CreateWindows(CEventHub& events) {
     m_pEvents = &events;
-    m_pFrame = new CMainFrame(DetectTrayKind());
+    // The frame's icon first: Qt chooses its kind with the first icon, and the watcher follows.
+    m_pFrame = new CMainFrame(TrayKind::None);
+    m_pTrayWatcher = new CTrayWatcher(m_pFrame);
+    m_pFrame->SetTrayKind(m_pTrayWatcher->GetKind());
+    connect(m_pTrayWatcher, &CTrayWatcher::KindChanged, m_pFrame, &CMainFrame::SetTrayKind);
     connect(m_pFrame, &CMainFrame::ShutdownRequested, qApp, &QCoreApplication::quit);
     events.AddSink(m_pFrame->GetView());
     events.AddSink(&m_pFrame->GetTrayIcon());

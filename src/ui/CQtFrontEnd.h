@@ -6,6 +6,7 @@
 #include "app/IFrontEnd.h"
 
 class CMainFrame;
+class CTrayWatcher;
 class QSessionManager;
 
 // The desktop front end: the main window with its tray icon, message boxes on screen (and on
@@ -30,5 +31,6 @@ private:
 
     CEventHub* m_pEvents = nullptr;
     CMainFrame* m_pFrame = nullptr;
+    CTrayWatcher* m_pTrayWatcher = nullptr;  // a child of the frame
     QSocketNotifier* m_pSignalNotifier = nullptr;
 };

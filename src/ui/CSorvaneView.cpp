@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "events/EventType.h"
+#include "platform/Clock.h"
 #include "ui/EventImages.h"
 
 namespace {
@@ -78,6 +79,20 @@ CEventTableRow CSorvaneView::MakeTableRow(const CEventRow& row) {
         tableRow.widths[std::size_t(column)] =
             MeasureCell(column, tableRow.texts[std::size_t(column)]);
     return tableRow;
+}
+
+int CSorvaneView::GetTypicalRowWidth() {
+    const std::time_t now = ClockNow();
+    char date[100];
+    char time[100];
+    FormatEventDate(now, date);
+    FormatEventTime(now, time);
+    // The cell's own margins, as the item delegate leaves them on either side of a text.
+    const int text = kTypicalTextCharacters * fontMetrics().averageCharWidth() +
+                     2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    return MeasureCell(0, QString::fromLatin1(GetEventLabel(Information))) +
+           MeasureCell(1, QString::fromUtf8(date)) + MeasureCell(2, QString::fromUtf8(time)) +
+           text + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 // The width the item delegate asks for a cell of this text: margins, and the picture in

@@ -24,6 +24,13 @@ public:
 
     bool OnEvents(const std::vector<CEventRow>& rows) override;
 
+    // Characters in the text of a typical event, such as a move with both folders named.
+    static constexpr int kTypicalTextCharacters = 90;
+
+    // The width the table needs to show a typical event whole: its label, date and time, a
+    // text of kTypicalTextCharacters average characters, the frame and the scroll bar.
+    int GetTypicalRowWidth();
+
 private:
     void ShowPendingRows();
     CEventTableRow MakeTableRow(const CEventRow& row);

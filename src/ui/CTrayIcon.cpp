@@ -7,13 +7,16 @@
 
 CTrayIcon::CTrayIcon(TrayKind kind, QObject* parent) : QObject(parent), m_kind(kind) {
     BuildMenu();
-    // A StatusNotifierItem host draws the menu itself from what Qt exports over D-Bus.
-    if (m_kind == TrayKind::StatusNotifier) m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, &CTrayIcon::OnTrayNotification);
+    connect(&m_item, &CStatusNotifierItem::Activated, this,
+            [this] { OnTrayNotification(QSystemTrayIcon::Trigger); });
+    connect(&m_item, &CStatusNotifierItem::ContextMenuRequested, this,
+            [this](int x, int y) { m_menu.popup(QPoint(x, y)); });
 }
 
 CTrayIcon::~CTrayIcon() {
     m_icon.hide();
+    m_item.SetEnabled(false);
 }
 
 void CTrayIcon::BuildMenu() {
@@ -29,9 +32,24 @@ void CTrayIcon::BuildMenu() {
 
 void CTrayIcon::SetIcon(const QIcon& icon, const QString& tip) {
     m_icon.setIcon(icon);
-    m_icon.setToolTip(
-        QString::fromStdString(CutToCharacters(tip.toStdString(), kMaxTipCharacters)));
-    m_icon.show();
+    const QString cutTip =
+        QString::fromStdString(CutToCharacters(tip.toStdString(), kMaxTipCharacters));
+    m_icon.setToolTip(cutTip);
+    m_item.SetIcon(icon, cutTip);
+    m_bHasIcon = true;
+    ShowOnKind();
+}
+
+void CTrayIcon::SetKind(TrayKind kind) {
+    m_kind = kind;
+    if (m_bHasIcon) ShowOnKind();
+}
+
+// Qt's own icon for an XEmbed tray, the item for a StatusNotifierItem host: never both, where a
+// desktop has both kinds of tray.
+void CTrayIcon::ShowOnKind() {
+    m_icon.setVisible(m_kind == TrayKind::Classic);
+    m_item.SetEnabled(m_kind == TrayKind::StatusNotifier);
 }
 
 int CTrayIcon::ShowBalloon(const std::string& title, const std::string& text, unsigned timeout) {

@@ -6,12 +6,14 @@
 
 #include "events/IEventSink.h"
 #include "ui/CDesktopNotifier.h"
+#include "ui/CStatusNotifierItem.h"
 #include "ui/TrayKind.h"
 
-// The notification-area icon with its menu and its balloons. Right-click opens the menu,
-// double-click (or, on a StatusNotifierItem host, which reports no double-click, activation)
-// stands for "Show &Window"; every other mouse event does nothing. Every event that is not
-// Information raises a balloon with its label as the title.
+// The notification-area icon with its menu and its balloons, on whichever tray the desktop has
+// now: Qt's icon in an XEmbed tray, the program's own StatusNotifierItem on a D-Bus host.
+// Right-click opens the menu, double-click (or, on a StatusNotifierItem host, which reports no
+// double-click, activation) stands for "Show &Window"; every other mouse event does nothing.
+// Every event that is not Information raises a balloon with its label as the title.
 class CTrayIcon : public QObject, public IEventSink {
     Q_OBJECT
 public:
@@ -27,6 +29,11 @@ public:
     // Puts the icon into the notification area, or changes it, with the tip (cut to 127
     // characters) as its tooltip.
     void SetIcon(const QIcon& icon, const QString& tip);
+
+    // The desktop's tray has changed: the icon moves to it, and balloons take its form.
+    void SetKind(TrayKind kind);
+    TrayKind GetKind() const { return m_kind; }
+    CStatusNotifierItem& GetStatusNotifierItem() { return m_item; }
 
     QString GetToolTip() const { return m_icon.toolTip(); }
     QMenu& GetMenu() { return m_menu; }
@@ -49,9 +56,12 @@ signals:
 private:
     void BuildMenu();
     void ShowBalloonNow(const QString& title, const QString& text, int timeout);
+    void ShowOnKind();
 
     TrayKind m_kind;
+    bool m_bHasIcon = false;
     QMenu m_menu;
     QSystemTrayIcon m_icon;
+    CStatusNotifierItem m_item;
     CDesktopNotifier m_notifier;
 };

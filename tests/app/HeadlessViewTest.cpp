@@ -30,7 +30,7 @@ TEST(HeadlessView, ControlCharactersInTextsAreEscaped) {
         {"UTF-8 \xc3\xa9 \xe2\x82\xac", "UTF-8 \xc3\xa9 \xe2\x82\xac"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CHeadlessView::FormatLine(Row(c.text)),
+        EXPECT_EQ(CHeadlessView().FormatLine(Row(c.text)),
                   "Information 12/15/26 16:51:52 " + c.shown + "\n");
 }
 
@@ -41,7 +41,7 @@ TEST(HeadlessView, AStalledReaderCostsLinesNeverAWait) {
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     CHeadlessView view(ends[1]);
     const std::string text(200, 'x');
-    const std::size_t lineSize = CHeadlessView::FormatLine(Row(text)).size();
+    const std::size_t lineSize = CHeadlessView().FormatLine(Row(text)).size();
     const std::size_t fitting = (CHeadlessView::kMaxBacklog + 65536) / lineSize;
     const std::size_t lines = fitting + 500;
     bool holding = false;

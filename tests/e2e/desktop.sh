@@ -9,6 +9,8 @@ shots=$2
 mkdir -p "$shots"
 work=$(mktemp -d /tmp/sorvane-e2e.XXXXXX)
 pids=()
+# The window remembers its place there: each run starts afresh, and the user's own is untouched.
+export XDG_CONFIG_HOME=$work/config
 
 # The first failure ends the script, leaving a picture of the screen as it was.
 fail() {
@@ -214,6 +216,90 @@ type_keys() {
 }
 
 log_has() { grep -q -F "$1" "$log_file"; }
+
+# iconify WINDOW: what a window manager does when it minimises a window, here where there is
+# none: the ICCCM WM_STATE property set to IconicState, which Qt takes for the window minimised.
+iconify() {
+    timeout 5 python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                              ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+wm_state = x.XInternAtom(display, b"WM_STATE", 0)
+iconic = (ctypes.c_long * 2)(3, 0)  # IconicState, no icon window
+x.XChangeProperty(display, int(sys.argv[1]), wm_state, wm_state, 32, 0, iconic, 2)
+x.XCloseDisplay(display)
+PY
+}
+
+# A StatusNotifierWatcher with a registered host, its PID in $watcher_pid. Without
+# --print-reply the watcher ignores the registration.
+start_status_notifier_host() {
+    status-notifier-watcher 2>>"$work/watcher.log" &
+    watcher_pid=$!
+    pids+=($watcher_pid)
+    wait_until 30 bus_has_name org.kde.StatusNotifierWatcher || fail "the watcher did not come up"
+    bus_call --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher.RegisterStatusNotifierHost \
+        string:org.kde.StatusNotifierHost-e2e >/dev/null
+}
+
+# The bus name of the first item the watcher knows, which registered with it.
+registered_item() {
+    bus_call --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:RegisteredStatusNotifierItems | grep -o 'string "[^"]*"' | cut -d'"' -f2 |
+        head -n1 | grep .
+}
+
+# The main window of a program started on sorvane.ini, and the tray's corner of the screen.
+title='sorvane.ini - Sorvane v1.01'
+tray_corner=500x260+524+0
+
+main_window_visible() { window_named "$title"; }
+main_window_hidden() { ! main_window_visible; }
+
+# The smallest visible window of the program is its icon in the tray.
+find_icon() {
+    local w size
+    for w in $(sorvane_windows); do
+        size=$(xdotool getwindowgeometry --shell "$w" | awk -F= '/^WIDTH|^HEIGHT/ {print $2}' | sort -n | tail -n1)
+        [ "$size" -le 48 ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+
+# Qt draws its balloon as a tooltip window; the mouse is kept off the icon, so no tooltip of
+# the icon itself is taken for one.
+balloon_window() {
+    local w
+    for w in $(sorvane_windows); do
+        window_type "$w" | grep -q TOOLTIP && { echo "$w"; return 0; }
+    done
+    return 1
+}
+
+mouse_away() { xdotool mousemove 200 740; }
+
+# tray_menu KEY [PICTURE]: opens the tray menu with a right-click on the icon, saves its
+# picture when named, and picks the item by its access key.
+tray_menu() {
+    xdotool mousemove --window "$icon" 8 8 click 3
+    wait_until 10 open_menu || fail "a right-click opened no menu"
+    [ -z "${2:-}" ] || save_area "$tray_corner" "$2"
+    pick "$1"
+    mouse_away
+}
+
+double_click_icon() {
+    xdotool mousemove --window "$icon" 8 8 click --repeat 2 --delay 80 1
+    mouse_away
+}
 
 # answer_question KEY: answers the program's Yes/No box, which is captioned "Sorvane".
 answer_question() {

@@ -16,54 +16,6 @@ start_tray_host
 
 write_config 1
 warning="The source path \"$work/source\" is not accessible! I will try again in 1 seconds."
-title='sorvane.ini - Sorvane v1.01'
-tray_corner=500x260+524+0
-
-main_window_visible() { window_named "$title"; }
-main_window_hidden() { ! main_window_visible; }
-
-# The smallest visible window of the program is its icon in the tray.
-find_icon() {
-    local w size
-    for w in $(sorvane_windows); do
-        size=$(xdotool getwindowgeometry --shell "$w" | awk -F= '/^WIDTH|^HEIGHT/ {print $2}' | sort -n | tail -n1)
-        [ "$size" -le 48 ] && { echo "$w"; return 0; }
-    done
-    return 1
-}
-
-# Qt draws its balloon as a tooltip window; the mouse is kept off the icon, so no tooltip of
-# the icon itself is taken for one.
-balloon_window() {
-    local w
-    for w in $(sorvane_windows); do
-        window_type "$w" | grep -q TOOLTIP && { echo "$w"; return 0; }
-    done
-    return 1
-}
-
-mouse_away() { xdotool mousemove 200 740; }
-
-# tray_menu KEY [PICTURE]: opens the tray menu with a right-click on the icon, saves its
-# picture when named, and picks the item by its access key.
-tray_menu() {
-    xdotool mousemove --window "$icon" 8 8 click 3
-    wait_until 10 open_menu || fail "a right-click opened no menu"
-    [ -z "${2:-}" ] || save_area "$tray_corner" "$2"
-    pick "$1"
-    mouse_away
-}
-
-double_click_icon() {
-    xdotool mousemove --window "$icon" 8 8 click --repeat 2 --delay 80 1
-    mouse_away
-}
-
-# With no window manager the window keeps Qt's small first size; a wider one shows every column.
-show_all_columns() {
-    timeout 10 xdotool windowsize --sync "$1" 900 420 || fail "the window was not resized"
-    sleep 0.3  # lets the table draw at its new size; nothing is asserted on it
-}
 
 # === 1. classic tray ========================================================================
 start_sorvane "$work/sorvane.ini"
@@ -73,7 +25,7 @@ wait_until 10 main_window_hidden || fail "the window is visible after start-up"
 
 tray_menu w tray-menu
 wait_until 10 main_window_visible || fail "\"Show &Window\" did not show the window"
-show_all_columns "$(main_window_visible)"
+sleep 0.3  # lets the table draw; nothing is asserted on it
 save_window "$(main_window_visible)" main-window
 
 double_click_icon
@@ -103,12 +55,7 @@ save_area "$tray_corner" tray-after-shutdown
 stop "$trayer_pid"
 
 # === 2. StatusNotifierItem host and desktop notifications ===================================
-status-notifier-watcher 2>"$work/watcher.log" &
-pids+=($!)
-wait_until 30 bus_has_name org.kde.StatusNotifierWatcher || fail "the watcher did not come up"
-# Without --print-reply the watcher ignores the registration.
-bus_call --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-    org.kde.StatusNotifierWatcher.RegisterStatusNotifierHost string:org.kde.StatusNotifierHost-e2e >/dev/null
+start_status_notifier_host
 dunst 2>"$work/dunst.log" &
 pids+=($!)
 wait_until 30 bus_has_name org.freedesktop.Notifications || fail "dunst did not come up"
@@ -151,10 +98,7 @@ second=$(sed -n 2p "$work/notifications")
 [ "$(timeout 10 dunstctl count displayed)" -le 1 ] || fail "notifications pile up on the desktop"
 
 # The watcher knows the item by the bus name it registered with.
-item=$(bus_call --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-    string:RegisteredStatusNotifierItems | grep -o 'string "[^"]*"' | cut -d'"' -f2 | head -n1 || true)
-[ -n "$item" ] || fail "the icon is not on the bus"
+item=$(registered_item) || fail "the icon is not on the bus"
 main_window_hidden || fail "the window is visible after start-up"
 bus_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:0 int32:0 >/dev/null
 wait_until 10 main_window_visible || fail "activation did not show the window"

@@ -16,7 +16,6 @@ for i in $(seq -w 0 399); do
     [ $((10#$i % 2)) = 1 ] && mkdir "$work/out/report-$i.txt"
 done
 write_config 2
-title='sorvane.ini - Sorvane v1.01'
 
 start_sorvane "$work/sorvane.ini"
 wait_until 30 window_named "$title" || fail "no window without a tray"

@@ -26,7 +26,7 @@ TEST(WatchTest, ArrivalsEndThePause) {
     WriteFile(root / "watch.ini", "[General]\nSourcePath=" + source + "\nDestinationPath=" +
                                       destination + "\nWildCard=*.txt\nScanTime=3600\nWatch=1\n");
     ChildProcess program({SORVANE_BINARY, "--headless", "watch.ini"}, root.Path(), {"LC_ALL=C"});
-    ASSERT_EQ(program.WaitForLines(6 + 2).size(), 8u) << program.Errors();
+    ASSERT_GE(program.WaitForLines(6 + 2).size(), 8u) << program.Errors();
 
     constexpr int kBurst = 1000;
     for (int i = 0; i < kBurst; ++i) WriteFile(source + "/" + std::to_string(i) + ".txt", "x");

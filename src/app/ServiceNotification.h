@@ -1,0 +1,10 @@
+#pragma once
+
+// Tells systemd, through the socket in $NOTIFY_SOCKET, where a Type=notify service stands.
+// Without that variable, as outside systemd, nothing is sent.
+
+// The worker runs: start-up is over ("READY=1").
+void NotifyServiceReady();
+
+// The shutdown has begun ("STOPPING=1").
+void NotifyServiceStopping();

@@ -1,0 +1,24 @@
+#include "mover/MatchingFiles.h"
+
+#include "config/CSettings.h"
+#include "mover/CDirectorySearch.h"
+#include "mover/WantedName.h"
+#include "platform/CFileDescriptor.h"
+#include "platform/Files.h"
+
+long ForEachMatchingFile(const CSettings& settings,
+                         const std::function<void(const std::string& name)>& take) {
+    const std::string source = settings.GetSourcePath();
+    const CFileDescriptor folder(OpenFolderToList(source));
+    if (!folder.IsOpen()) return -1;
+    long count = 0;
+    CDirectorySearch search;
+    int more = search.FindFile(folder.Get(), source, settings.GetWildCard());
+    while (more) {
+        more = search.FindNextFile();
+        if (search.IsDirectory() || !IsWantedName(settings, search.GetFileName())) continue;
+        take(search.GetFileName());
+        ++count;
+    }
+    return count;
+}

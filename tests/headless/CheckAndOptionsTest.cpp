@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The program run to its end in a fresh folder, as a user would run it from a terminal.
+class CheckAndOptionsTest : public testing::Test {
+protected:
+    int Run(const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> argv = {SORVANE_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> env = {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"};
+        env.insert(env.end(), environment.begin(), environment.end());
+        m_child = std::make_unique<ChildProcess>(argv, m_dir.Path(), env);
+        const int status = m_child->Wait();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void WriteConfiguration(const std::string& name, const std::string& source) {
+        WriteFile(m_dir / name, "[General]\nSourcePath=" + source +
+                                    "\nDestinationPath=out\nWildCard=*.txt\nScanTime=7\n");
+    }
+
+    std::size_t CountEntries(const std::string& folder) const {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+            ++count;
+        return count;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<ChildProcess> m_child;
+};
+
+}  // namespace
+
+TEST_F(CheckAndOptionsTest, UnknownOptionsAreRefusedWithStatusTwoAndNothingMoves) {
+    std::filesystem::create_directories(m_dir / "in");
+    WriteFile(m_dir / "in/a.txt", "a");
+    WriteConfiguration("job.ini", "in");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string why;
+    } cases[] = {
+        {{"--dry-run", "job.ini"}, "unknown option \"--dry-run\""},
+        {{"--headless", "-n", "job.ini"}, "unknown option \"-n\""},
+        {{"job.ini", "--verbose"}, "unknown option \"--verbose\""},
+        {{"--check", "--remove-autostart", "job.ini"},
+         "--check, --install-autostart and --remove-autostart exclude each other"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.arguments), 2) << c.why;
+        EXPECT_EQ(m_child->Errors(),
+                  "Sorvane: " + c.why +
+                      ". Usage: sorvane [--headless | --check | --install-autostart | "
+                      "--remove-autostart] CONFIG.ini\n");
+        EXPECT_TRUE(m_child->Lines().empty()) << c.why;
+        EXPECT_TRUE(FileExists(m_dir / "in/a.txt")) << c.why;
+        EXPECT_FALSE(FileExists(m_dir / "out")) << c.why;
+    }
+}
+
+TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandInUnderASecond) {
+    std::filesystem::create_directories(m_dir / "in");
+    for (int i = 0; i < 10000; ++i) WriteFile(m_dir / ("in/file" + std::to_string(i) + ".txt"), "");
+    WriteFile(m_dir / "in/other.dat", "");
+    WriteFile(m_dir / "in/keep-me.txt", "");
+    std::filesystem::create_directories(m_dir / "in/folder.txt");
+    WriteConfiguration("job.ini", "in");
+    WriteFile(m_dir / "job.ini",
+              ReadFile(m_dir / "job.ini") + "Exclude=keep*.txt|*.part\nOnConflict=Skip\n");
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run({"--check", "job.ini"}), 0) << m_child->Errors();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
+
+    const std::vector<std::string>& lines = m_child->Lines();
+    const std::vector<std::string> head = {
+        "Configuration file \"" + m_dir / "job.ini" + "\" is accepted",
+        "[General]",
+        "SourcePath=in",
+        "DestinationPath=out",
+        "WildCard=*.txt",
+        "ScanTime=7",
+        "SettleTime=2",
+        "Watch=0",
+        "Exclude=keep*.txt|*.part",
+        "OnConflict=skip",
+        "QuietIdle=0",
+        "LogFileEnabled=0",
+        "LogFileName=",
+        "LogFileDirectory=",
+        "Files the next scan would move from \"in\":",
+    };
+    ASSERT_EQ(lines.size(), head.size() + 50 + 1);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(head.size())), head);
+    for (std::size_t i = head.size(); i < head.size() + 50; ++i)
+        EXPECT_TRUE(lines[i].rfind("  file", 0) == 0 && lines[i].ends_with(".txt")) << lines[i];
+    EXPECT_EQ(lines.back(), "10000 file(s), the first 50 listed");
+    EXPECT_EQ(m_child->Errors(), "");
+    EXPECT_EQ(CountEntries(m_dir / "in"), 10003u);
+    EXPECT_FALSE(FileExists(m_dir / "out"));
+}
+
+TEST_F(CheckAndOptionsTest, CheckReadsAsAStartDoes) {
+    std::filesystem::create_directories(m_dir / "in");
+    std::filesystem::create_directories(m_dir / "elsewhere/sub");
+    WriteFile(m_dir / "in/a.txt", "");
+    WriteFile(m_dir / "in/b.txt", "");
+    WriteConfiguration("elsewhere/job.ini", m_dir / "in");
+    WriteConfiguration("gone.ini", m_dir / "gone");
+    WriteFile(m_dir / "bad.ini", "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.*\n");
+    std::filesystem::create_directory_symlink(m_dir / "elsewhere/sub", m_dir / "link");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string first;  // the first line on standard output
+        std::string last;   // its last line
+        std::string errors;
+    } cases[] = {
+        {{"--check", "link/../job.ini"},
+         0,
+         "Configuration file \"" + m_dir / "elsewhere/job.ini" + "\" is accepted",
+         "2 file(s)",
+         ""},
+        {{"--check", "gone.ini"},
+         0,
+         "Configuration file \"" + m_dir / "gone.ini" + "\" is accepted",
+         "The source path \"" + m_dir / "gone" + "\" is not accessible",
+         ""},
+        {{"--check", "bad.ini"},
+         1,
+         "",
+         "",
+         "Sorvane: A valid WildCard must be specified in the [General] section of the "
+         "configuration file. Note *.* is NOT a valid wildcard.\n"},
+        {{"--check", "missing.ini"},
+         1,
+         "",
+         "",
+         "Sorvane: Unable to open the specified configuration file \"" + m_dir / "missing.ini" +
+             "\"\n"},
+        {{"--check"},
+         1,
+         "",
+         "",
+         "Sorvane: A Configuration file must be specified on the command line.\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.arguments), c.status) << c.arguments.back();
+        const std::vector<std::string>& lines = m_child->Lines();
+        EXPECT_EQ(lines.empty() ? "" : lines.front(), c.first);
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), c.last);
+        EXPECT_EQ(m_child->Errors(), c.errors);
+    }
+    EXPECT_EQ(CountEntries(m_dir / "in"), 2u);
+}
+
+TEST_F(CheckAndOptionsTest, AutostartEntryIsWrittenAndRemoved) {
+    WriteConfiguration("job.ini", "in");
+    const std::string configHome = "XDG_CONFIG_HOME=" + m_dir / "config";
+    const std::string entry = m_dir / "config/autostart/sorvane-job.desktop";
+
+    EXPECT_EQ(Run({"--install-autostart", "job.ini"}, {configHome}), 0) << m_child->Errors();
+    EXPECT_EQ(m_child->Lines(), std::vector<std::string>{"Autostart entry \"" + entry +
+                                                         "\" written: Sorvane starts with \"" +
+                                                         m_dir / "job.ini" + "\" at login"});
+    const std::string text = ReadFile(entry);
+    EXPECT_NE(
+        text.find("\nExec=\"" + std::string(SORVANE_BINARY) + "\" \"" + m_dir / "job.ini" + "\"\n"),
+        std::string::npos)
+        << text;
+
+    EXPECT_EQ(Run({"--remove-autostart", "job.ini"}, {configHome}), 0);
+    EXPECT_EQ(m_child->Lines(),
+              std::vector<std::string>{"Autostart entry \"" + entry + "\" removed"});
+    EXPECT_FALSE(FileExists(entry));
+    EXPECT_EQ(Run({"--remove-autostart", "job.ini"}, {configHome}), 0);
+    EXPECT_EQ(m_child->Lines(),
+              std::vector<std::string>{"No autostart entry \"" + entry + "\" to remove"});
+
+    WriteFile(m_dir / "bad.ini", "[General]\nWildCard=*.txt\n");
+    EXPECT_EQ(Run({"--install-autostart", "bad.ini"}, {configHome}), 1);
+    EXPECT_EQ(m_child->Errors(),
+              "Sorvane: A SourcePath must be specified in the [General] "
+              "section of the configuration file\n");
+    EXPECT_FALSE(FileExists(m_dir / "config/autostart/sorvane-bad.desktop"));
+}
