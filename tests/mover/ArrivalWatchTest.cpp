@@ -57,43 +57,45 @@ const ArrivalCase kArrivalCases[] = {
      true},
 };
 
-class ArrivalWatchTest : public ::testing::TestWithParam<ArrivalCase> {};
+// A folder being watched, in a folder of the test's own.
+class WatchedFolder {
+protected:
+    WatchedFolder() { mkdir(m_folder.c_str(), 0755); }
+
+    TempDir m_root;
+    const std::string m_folder = m_root / "in";
+    CArrivalWatch m_watch;
+};
+
+class ArrivalWatchTest : public WatchedFolder, public ::testing::TestWithParam<ArrivalCase> {};
 
 TEST_P(ArrivalWatchTest, TellsArrivalsOfWantedFiles) {
-    TempDir root;
-    const std::string folder = root / "in";
-    mkdir(folder.c_str(), 0755);
-    CArrivalWatch watch;
-    ASSERT_TRUE(watch.Follow(folder));
-    GetParam().happen(folder, root.Path());
+    ASSERT_TRUE(m_watch.Follow(m_folder));
+    GetParam().happen(m_folder, m_root.Path());
     EXPECT_EQ(
-        watch.ReadArrivals([](const char* name) { return std::string(name).ends_with(".txt"); }),
+        m_watch.ReadArrivals([](const char* name) { return std::string(name).ends_with(".txt"); }),
         GetParam().arrived);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, ArrivalWatchTest, ::testing::ValuesIn(kArrivalCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+class ArrivalWatchFollowTest : public WatchedFolder, public ::testing::Test {};
+
 // A folder removed and made again is another folder: following its path watches the new one.
-TEST(ArrivalWatchFollowTest, NewFolderUnderThePathIsWatched) {
-    TempDir root;
-    const std::string folder = root / "in";
-    mkdir(folder.c_str(), 0755);
-    CArrivalWatch watch;
-    ASSERT_TRUE(watch.Follow(folder));
-    rmdir(folder.c_str());
-    mkdir(folder.c_str(), 0755);
-    watch.ReadArrivals([](const char*) { return true; });
-    ASSERT_TRUE(watch.Follow(folder));
-    WriteFile(folder + "/a.txt", "a");
-    EXPECT_TRUE(watch.ReadArrivals([](const char*) { return true; }));
+TEST_F(ArrivalWatchFollowTest, NewFolderUnderThePathIsWatched) {
+    ASSERT_TRUE(m_watch.Follow(m_folder));
+    rmdir(m_folder.c_str());
+    mkdir(m_folder.c_str(), 0755);
+    m_watch.ReadArrivals([](const char*) { return true; });
+    ASSERT_TRUE(m_watch.Follow(m_folder));
+    WriteFile(m_folder + "/a.txt", "a");
+    EXPECT_TRUE(m_watch.ReadArrivals([](const char*) { return true; }));
 }
 
 // Events the kernel could not queue may have held arrivals: they count as one.
-TEST(ArrivalWatchFollowTest, LostEventsCountAsAnArrival) {
-    TempDir root;
-    CArrivalWatch watch;
-    ASSERT_TRUE(watch.Follow(root.Path()));
+TEST_F(ArrivalWatchFollowTest, LostEventsCountAsAnArrival) {
+    ASSERT_TRUE(m_watch.Follow(m_folder));
     const ScopedSysCalls restore;
     Sys().read = [](int, void* buffer, std::size_t) -> ssize_t {
         static bool s_given = false;
@@ -104,7 +106,7 @@ TEST(ArrivalWatchFollowTest, LostEventsCountAsAnArrival) {
         std::memcpy(buffer, &overflow, sizeof overflow);
         return sizeof overflow;
     };
-    EXPECT_TRUE(watch.ReadArrivals([](const char*) { return false; }));
+    EXPECT_TRUE(m_watch.ReadArrivals([](const char*) { return false; }));
 }
 
 }  // namespace

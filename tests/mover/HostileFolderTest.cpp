@@ -42,6 +42,13 @@ struct Shared {
         }
     }
     std::string In(const std::string& name) const { return source + "/" + name; }
+
+    // An exFAT file system at exfat, as on a USB disk.
+    PrivateMount MountExfat() const {
+        mkdir(exfat.c_str(), 0755);
+        return PrivateMount::Exfat(tmpfs / "image", exfat);
+    }
+    const std::string exfat = tmpfs / "exfat";
 };
 
 // The events of one cycle run by a forked child that has become the user, read back through a
@@ -105,9 +112,8 @@ std::function<void()> g_ready;
 
 void CopyOfAKilledMoverOnExfat() {
     const Shared shared;
-    const std::string mountPoint = shared.tmpfs / "exfat";
-    mkdir(mountPoint.c_str(), 0755);
-    const PrivateMount exfat = PrivateMount::Exfat(shared.tmpfs / "image", mountPoint);
+    const std::string mountPoint = shared.exfat;
+    const PrivateMount exfat = shared.MountExfat();
     if (!exfat.Mounted()) GTEST_SKIP() << exfat.Reason();
     const std::string content = MakeContent(8 << 20, 8);
     WriteFile(shared.In("big"), content);
@@ -310,9 +316,8 @@ void UnlistableSource() {
 // and no temporary copy remains.
 void AttributesTheDestinationCannotHold() {
     const Shared shared;
-    const std::string mountPoint = shared.tmpfs / "exfat";
-    mkdir(mountPoint.c_str(), 0755);
-    const PrivateMount exfat = PrivateMount::Exfat(shared.tmpfs / "image", mountPoint);
+    const std::string mountPoint = shared.exfat;
+    const PrivateMount exfat = shared.MountExfat();
     if (!exfat.Mounted()) GTEST_SKIP() << exfat.Reason();
     const std::string content = MakeContent(3 << 20, 6);
     WriteFile(shared.In("file"), content);
