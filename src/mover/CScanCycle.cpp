@@ -59,7 +59,7 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
     while (more && !m_stop.Requested()) {
         more = search.FindNextFile();
         const std::string& name = search.GetFileName();
-        if (search.IsDirectory() || !IsWantedName(m_settings, name)) continue;
+        if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
         CSourceWatch watch(folders.Source(), name);
         const CSourceWatch::Claim claim = watch.Begin(search.GetType(), m_settings.GetSettleTime());
         if (claim == CSourceWatch::kSettling &&

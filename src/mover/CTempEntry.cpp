@@ -92,8 +92,9 @@ int CTempEntry::CreateSymlink(const std::string& target) {
 }
 
 // The owner first, since a change of owner clears the set-user-ID and set-group-ID bits; the
-// times last, since writing the data moved them. A link's times can only be set through its
-// name; that call never follows a link, and the name is private.
+// times last, since writing the data moved them. Every change is made on the entry's own
+// descriptor: a link copy is held by an O_PATH descriptor, which the "*at" calls act on through
+// AT_EMPTY_PATH, so nothing planted under the private name meanwhile can be reached.
 int CTempEntry::CopyAttributes(const struct stat& status) {
     const int owned =
         geteuid() != 0 || (m_link ? Sys().fchownat(m_fd, "", status.st_uid, status.st_gid,
@@ -102,7 +103,7 @@ int CTempEntry::CopyAttributes(const struct stat& status) {
     if (!owned && !CannotHold(errno)) return 0;
     if (!m_link && Sys().fchmod(m_fd, status.st_mode & 07777) != 0 && !CannotHold(errno)) return 0;
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    if (m_link) return Sys().utimensat(m_folderFd, m_name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    if (m_link) return Sys().utimensat(m_fd, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
     return Sys().futimens(m_fd, times) == 0;
 }
 

@@ -30,9 +30,6 @@ public:
     // the file system cannot hold are left as they are; nonzero unless the times fail.
     int CopyAttributes(const struct stat& status);
 
-    // The private name, empty while the entry has none.
-    const std::string& GetName() const { return m_name; }
-
     // Gives the entry the final name, replacing whatever has that name unless replace is false;
     // nonzero on success. Refused with errno EEXIST when the name is taken and may not be
     // replaced.

@@ -16,7 +16,7 @@ long ForEachMatchingFile(const CSettings& settings,
     int more = search.FindFile(folder.Get(), source, settings.GetWildCard());
     while (more) {
         more = search.FindNextFile();
-        if (search.IsDirectory() || !IsWantedName(settings, search.GetFileName())) continue;
+        if (search.IsDirectory() || IsExcludedName(settings, search.GetFileName())) continue;
         take(search.GetFileName());
         ++count;
     }

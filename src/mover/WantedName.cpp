@@ -4,8 +4,11 @@
 #include "mover/WildcardMatch.h"
 
 bool IsWantedName(const CSettings& settings, std::string_view name) {
-    if (!MatchesWildcard(settings.GetWildCard(), name)) return false;
+    return MatchesWildcard(settings.GetWildCard(), name) && !IsExcludedName(settings, name);
+}
+
+bool IsExcludedName(const CSettings& settings, std::string_view name) {
     for (const std::string& pattern : settings.GetExcludePatterns())
-        if (MatchesWildcard(pattern, name)) return false;
-    return true;
+        if (MatchesWildcard(pattern, name)) return true;
+    return false;
 }
