@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "platform/Files.h"
 #include "platform/SysCalls.h"
 
 namespace {
@@ -24,8 +25,7 @@ int CArrivalWatch::Follow(const std::string& path) {
     if (m_fd < 0) m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     struct stat folder;
     if (m_fd < 0 || stat(path.c_str(), &folder) != 0) return 0;
-    if (m_folderWatch >= 0 && folder.st_dev == m_folderDevice && folder.st_ino == m_folderInode)
-        return 1;
+    if (m_folderWatch >= 0 && SameFile(folder, m_folderStatus)) return 1;
     Unwatch();
     const std::size_t slash = path.find_last_of('/', path.find_last_not_of('/'));
     const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -34,8 +34,7 @@ int CArrivalWatch::Follow(const std::string& path) {
     m_parentWatch = inotify_add_watch(m_fd, parent.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
     m_folderWatch = inotify_add_watch(m_fd, path.c_str(), kArrivals | IN_ONLYDIR);
     m_strPath = path;
-    m_folderDevice = folder.st_dev;
-    m_folderInode = folder.st_ino;
+    m_folderStatus = folder;
     return m_folderWatch >= 0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +39,5 @@ private:
     int m_parentWatch = -1;
     std::string m_strPath;
     std::string m_strBaseName;
-    dev_t m_folderDevice = 0;
-    ino_t m_folderInode = 0;
+    struct stat m_folderStatus {};  // the folder watched
 };

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/Files.h"
+
 namespace {
 
 // "/", "/a", "/a/b" for the resolved path "/a/b".
@@ -40,5 +42,5 @@ std::vector<std::string> FoldersOthersMayChange(const std::string& path) {
 int SameFolder(const std::string& a, const std::string& b) {
     struct stat first, second;
     return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+           S_ISDIR(first.st_mode) && SameFile(first, second);
 }
