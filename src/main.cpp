@@ -9,6 +9,7 @@
 #include "app/CHeadlessFrontEnd.h"
 #include "app/CSorvaneApp.h"
 #include "app/ConfigurationCheck.h"
+#include "platform/MessageBox.h"
 #include "platform/StandardDescriptors.h"
 #include "ui/RunQtFrontEnd.h"
 
@@ -39,7 +40,7 @@ void PrintUsage() {
 
 // One line on standard error: an ignored option could change what the user meant to happen.
 int RefuseCommandLine(const std::string& why) {
-    std::fprintf(stderr, "Sorvane: %s. %s\n", why.c_str(), kUsage);
+    WriteMessageToStandardError(why + ". " + kUsage);
     return kUsageError;
 }
 

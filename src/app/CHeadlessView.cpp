@@ -9,6 +9,7 @@
 
 #include "app/JournalLevel.h"
 #include "events/EventType.h"
+#include "platform/StandardDescriptors.h"
 
 namespace {
 

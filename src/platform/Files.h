@@ -31,8 +31,7 @@ int SyncFolder(int folderFd);
 // that name unless replace is false; then a name that is taken fails with errno EEXIST. Where the
 // file system cannot rename without replacing, the name is looked at just before the rename,
 // which leaves a moment in which a file arriving under it would be replaced. Nonzero on success.
-int RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to,
-                bool replace);
+int RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to, bool replace);
 
 // Whether two states describe one file: the same device and inode.
 bool SameFile(const struct stat& a, const struct stat& b);

@@ -1,8 +1,12 @@
 #include "platform/MessageBox.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
 #include <utility>
+
+#include "platform/StandardDescriptors.h"
 
 namespace {
 
@@ -11,8 +15,10 @@ MessageBoxHandler g_handler;
 
 }  // namespace
 
+// Every message here stops something the user asked for, so the journal files it as an error.
 void WriteMessageToStandardError(const std::string& text) {
-    std::fprintf(stderr, "Sorvane: %s\n", text.c_str());
+    const char* level = IsJournalStream(STDERR_FILENO) ? "<3>" : "";
+    std::fprintf(stderr, "%sSorvane: %s\n", level, text.c_str());
     std::fflush(stderr);
 }
 

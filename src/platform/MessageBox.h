@@ -9,7 +9,8 @@ using MessageBoxHandler = std::function<void(const std::string& text)>;
 
 void ShowMessageBox(const std::string& text);
 
-// Writes "Sorvane: " and the text to standard error, at once.
+// Writes "Sorvane: " and the text to standard error, at once, with the journal's error level
+// before it when standard error is the journal.
 void WriteMessageToStandardError(const std::string& text);
 
 // Installs a handler and returns the previous one. An empty handler restores the default,

@@ -8,6 +8,7 @@
 
 #include "app/JournalLevel.h"
 #include "events/EventType.h"
+#include "platform/StandardDescriptors.h"
 #include "support/TestSupport.h"
 
 TEST(JournalLevel, PrefixOfEachType) {

@@ -19,8 +19,10 @@ const char kConfiguration[] =
 
 // The headless program under a shell that points JOURNAL_STREAM at the program's own standard
 // output, as systemd does for a service whose output goes to the journal, or at something else.
-std::vector<std::string> UnderShell(const std::string& journalStream) {
-    return {"/bin/sh", "-c", "JOURNAL_STREAM=" + journalStream + " exec \"$0\" --headless good.ini",
+std::vector<std::string> UnderShell(const std::string& journalStream,
+                                    const std::string& configuration = "good.ini") {
+    return {"/bin/sh", "-c",
+            "JOURNAL_STREAM=" + journalStream + " exec \"$0\" --headless " + configuration,
             SORVANE_BINARY};
 }
 
@@ -89,6 +91,27 @@ TEST_F(ServiceTest, LinesCarryTheirLevelOnlyWhenStandardOutputIsTheJournal) {
         const int status = child.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
         EXPECT_EQ(child.Lines().back().rfind(c.information, 0), 0u) << c.what;
+    }
+}
+
+// A refused start is the one thing the service says on standard error.
+TEST_F(ServiceTest, MessagesCarryTheErrorLevelOnlyWhenStandardErrorIsTheJournal) {
+    const struct {
+        const char* what;
+        std::string journalStream;
+        const char* start;
+    } cases[] = {
+        {"the journal", "$(stat -L -c %d:%i /proc/$$/fd/2)", "<3>Sorvane: "},
+        {"another stream", "$(stat -L -c %d:%i /proc/$$/fd/1)", "Sorvane: "},
+        {"no journal", "", "Sorvane: "},
+    };
+    for (const auto& c : cases) {
+        ChildProcess child(UnderShell(c.journalStream, "missing.ini"), m_dir.Path(),
+                           {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
+        const int status = child.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what;
+        EXPECT_EQ(child.Errors().rfind(std::string(c.start) + "Unable to open", 0), 0u)
+            << c.what << ": " << child.Errors();
     }
 }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "MoverTestSupport.h"
-#include "support/PrivateMount.h"
 #include "mover/CScanCycle.h"
 #include "platform/SysCalls.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 namespace {

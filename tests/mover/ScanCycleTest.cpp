@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "MoverTestSupport.h"
-#include "support/PrivateMount.h"
 #include "mover/CScanCycle.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 namespace {
