@@ -17,11 +17,13 @@ std::string ArrivalName(const std::string& name, int attempt) {
 }
 
 int PlaceUnderArrivalName(const std::string& name, OnConflict onConflict,
-                          const std::function<int(const std::string& name, bool replace)>& place) {
+                          const std::function<int(const std::string& name, bool replace)>& place,
+                          std::string& arrivedAs) {
     const bool replace = onConflict == OnConflict::kReplace || onConflict == OnConflict::kNewer;
     const int attempts = onConflict == OnConflict::kRename ? kRenameAttempts : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (place(ArrivalName(name, attempt), replace)) return 1;
+        arrivedAs = ArrivalName(name, attempt);
+        if (place(arrivedAs, replace)) return 1;
         if (errno != EEXIST) return 0;
     }
     return 0;

@@ -13,5 +13,7 @@ std::string ArrivalName(const std::string& name, int attempt);
 // Gives the file its name in the destination through place(name, replace), which returns
 // nonzero on success and, when the name is taken and may not be replaced, 0 with errno EEXIST.
 // Under OnConflict=rename the next name is tried then; otherwise the first answer is final.
+// Returns 1 with the name given in arrivedAs, or 0.
 int PlaceUnderArrivalName(const std::string& name, OnConflict onConflict,
-                          const std::function<int(const std::string& name, bool replace)>& place);
+                          const std::function<int(const std::string& name, bool replace)>& place,
+                          std::string& arrivedAs);

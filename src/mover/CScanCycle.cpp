@@ -71,9 +71,10 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
         ReportLookingFor();
         m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
                                      destination.c_str());
-        const int moved =
-            claim == CSourceWatch::kClaimed &&
-            MoveFileDurably(watch, folders.Destination(), m_stop, m_settings.GetOnConflict());
+        std::string arrivedAs;
+        const int moved = claim == CSourceWatch::kClaimed &&
+                          MoveFileDurably(watch, folders.Destination(), m_stop,
+                                          m_settings.GetOnConflict(), arrivedAs);
         if (m_stop.Requested()) {
             count += moved;
             break;
@@ -81,6 +82,10 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
         if (moved) {
             m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
                                          destination.c_str());
+            // Only OnConflict=rename gives another name; the user must be able to find it.
+            if (arrivedAs != name)
+                m_reporter.ReportInformation("File \"%s\" arrived as \"%s\"", name.c_str(),
+                                             arrivedAs.c_str());
             ++count;
         } else {
             m_reporter.ReportWarning(
@@ -129,6 +134,8 @@ int CScanCycle::MoveOneFile(const std::string& name) {
         CFolderPair::kOpen)
         return 0;
     CSourceWatch watch(folders.Source(), name);
+    std::string arrivedAs;
     return watch.Begin(DT_UNKNOWN, m_settings.GetSettleTime()) == CSourceWatch::kClaimed &&
-           MoveFileDurably(watch, folders.Destination(), m_stop, m_settings.GetOnConflict());
+           MoveFileDurably(watch, folders.Destination(), m_stop, m_settings.GetOnConflict(),
+                           arrivedAs);
 }

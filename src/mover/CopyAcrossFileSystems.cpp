@@ -40,14 +40,15 @@ int MakeCopy(CTempEntry& copy, const CSourceWatch& watch, const CStopSignal& sto
 }  // namespace
 
 int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop,
-                          OnConflict onConflict) {
+                          OnConflict onConflict, std::string& arrivedAs) {
     if (!watch.CanRemove()) return 0;
     CTempEntry copy(destinationFd);
     if (!MakeCopy(copy, watch, stop) || !watch.Unchanged()) return 0;
     const auto commit = [&](const std::string& name, bool replace) {
         return copy.Commit(name, replace);
     };
-    if (!PlaceUnderArrivalName(watch.GetName(), onConflict, commit) || !SyncFolder(destinationFd))
+    if (!PlaceUnderArrivalName(watch.GetName(), onConflict, commit, arrivedAs) ||
+        !SyncFolder(destinationFd))
         return 0;
     // From here on the copy stays: the source is deleted only while it is still the file copied.
     if (!watch.Remove()) return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "config/CSettings.h"
 
 class CSourceWatch;
@@ -11,6 +13,6 @@ class CStopSignal;
 // final name; only then the source deleted, and only while it is still the file copied. A source
 // that this process could not delete is not copied at all. Any failure before the copy has its
 // name removes the copy and leaves the source as it was, also a stop requested while the data is
-// copied. 1 when the source is gone, else 0.
+// copied. 1 when the source is gone, with the copy's name in arrivedAs, else 0.
 int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop,
-                          OnConflict onConflict = OnConflict::kReplace);
+                          OnConflict onConflict, std::string& arrivedAs);

@@ -15,15 +15,16 @@
 // writer holds the file open when the move begins. Without a lease, the file is looked at once
 // more just before it goes, for a writer that paused longer than the settle time.
 int MoveFileDurably(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop,
-                    OnConflict onConflict) {
+                    OnConflict onConflict, std::string& arrivedAs) {
     if (destinationFd < 0) return 0;
     if (!watch.IsLeased() && !watch.Unchanged()) return 0;
     const auto rename = [&](const std::string& target, bool replace) {
         return RenameEntry(watch.GetFolder(), watch.GetName(), destinationFd, target, replace);
     };
-    if (PlaceUnderArrivalName(watch.GetName(), onConflict, rename)) return 1;
+    if (PlaceUnderArrivalName(watch.GetName(), onConflict, rename, arrivedAs)) return 1;
     if (errno != EXDEV) return 0;
     // A file copied onto itself and then deleted would be lost: it stays, as in a rename.
-    if (NameIsFile(destinationFd, watch.GetName(), watch.GetStatus())) return 1;
-    return CopyAcrossFileSystems(watch, destinationFd, stop, onConflict);
+    arrivedAs = watch.GetName();
+    if (NameIsFile(destinationFd, arrivedAs, watch.GetStatus())) return 1;
+    return CopyAcrossFileSystems(watch, destinationFd, stop, onConflict, arrivedAs);
 }

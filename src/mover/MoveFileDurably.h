@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "config/CSettings.h"
 
 class CSourceWatch;
@@ -10,6 +12,7 @@ class CStopSignal;
 // another name, as onConflict says: a rename within one file system, else a
 // copy made durable under its final name before the source is deleted. 1 on success; 0 on
 // failure, with the source where it was: a copy is abandoned when a stop is requested. A
-// destinationFd of -1 (no folder) fails every move.
+// destinationFd of -1 (no folder) fails every move. arrivedAs gets the name the file has in the
+// destination.
 int MoveFileDurably(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop,
-                    OnConflict onConflict = OnConflict::kReplace);
+                    OnConflict onConflict, std::string& arrivedAs);

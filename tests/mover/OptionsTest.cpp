@@ -42,6 +42,10 @@ Event AlreadyThere(const std::string& name, const std::string& destination) {
     return {Warning, "File \"" + name + "\" already exists in \"" + destination + "\"; not moved"};
 }
 
+Event ArrivedAs(const std::string& name, const std::string& arrivedAs) {
+    return {Information, "File \"" + name + "\" arrived as \"" + arrivedAs + "\""};
+}
+
 // Names that match an exclude pattern are passed over like folders: no event, no count.
 TEST_P(OptionsTest, ExcludedNamesAreNeverMoved) {
     for (const char* name : {"a.pdf", "b.pdf.part", "c.crdownload", "~$d.docx", ".~lock.e#"})
@@ -109,7 +113,10 @@ TEST_P(OptionsTest, ChoiceOnNameConflicts) {
                                           AlreadyThere("a.txt", m_destination), Count(0)}));
             EXPECT_EQ(cycles[1], (std::vector<Event>{LookingFor("*.txt", m_source), Count(0)}));
         } else {
-            EXPECT_EQ(cycles[0], CycleEvents(settings, {{"a.txt", c.moved}}));
+            std::vector<Event> expected = CycleEvents(settings, {{"a.txt", c.moved}});
+            if (c.arrivedAs != std::string("a.txt"))
+                expected.insert(expected.end() - 1, ArrivedAs("a.txt", c.arrivedAs));
+            EXPECT_EQ(cycles[0], expected);
         }
         EXPECT_EQ(FileExists(In("a.txt")), !c.moved);
         if (c.arrivedAs) {
