@@ -109,4 +109,20 @@ TEST_F(ArrivalWatchFollowTest, LostEventsCountAsAnArrival) {
     EXPECT_TRUE(m_watch.ReadArrivals([](const char*) { return false; }));
 }
 
+// The kernel's queue of each new inotify instance is as long as max_queued_events says when the
+// instance is made; the setting is put back at once, so only the watch made meanwhile gets the
+// short queue.
+TEST_F(ArrivalWatchFollowTest, AQueueThatOverflowsCountsAsAnArrival) {
+    const std::string setting = "/proc/sys/fs/inotify/max_queued_events";
+    const std::string usual = ReadFile(setting);
+    if (usual.empty() || access(setting.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "the inotify queue length cannot be set here (needs root)";
+    WriteFile(setting, "4");
+    const bool followed = m_watch.Follow(m_folder);
+    WriteFile(setting, usual);
+    ASSERT_TRUE(followed);
+    for (int i = 0; i < 10; ++i) WriteFile(m_folder + "/" + std::to_string(i) + ".log", "a");
+    EXPECT_TRUE(m_watch.ReadArrivals([](const char*) { return false; }));
+}
+
 }  // namespace
