@@ -6,6 +6,7 @@
 
 #include "mover/CEntryRecords.h"
 #include "mover/PrivateName.h"
+#include "platform/AccessList.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 
@@ -95,16 +96,29 @@ int CTempEntry::CreateSymlink(const std::string& target) {
 // times last, since writing the data moved them. Every change is made on the entry's own
 // descriptor: a link copy is held by an O_PATH descriptor, which the "*at" calls act on through
 // AT_EMPTY_PATH, so nothing planted under the private name meanwhile can be reached.
-int CTempEntry::CopyAttributes(const struct stat& status) {
+int CTempEntry::CopyAttributes(const struct stat& status, int sourceFd) {
     const int owned =
         geteuid() != 0 || (m_link ? Sys().fchownat(m_fd, "", status.st_uid, status.st_gid,
                                                    AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)
                                   : Sys().fchown(m_fd, status.st_uid, status.st_gid)) == 0;
     if (!owned && !CannotHold(errno)) return 0;
-    if (!m_link && Sys().fchmod(m_fd, status.st_mode & 07777) != 0 && !CannotHold(errno)) return 0;
+    if (!m_link && !CopyPermissions(status, sourceFd)) return 0;
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     if (m_link) return Sys().utimensat(m_fd, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
     return Sys().futimens(m_fd, times) == 0;
+}
+
+// Set-user-ID and set-group-ID are kept only where the copy has the file's owner and group: on a
+// copy that belongs to the mover, they would let whoever wrote the file run it as the mover.
+int CTempEntry::CopyPermissions(const struct stat& status, int sourceFd) {
+    struct stat copy;
+    if (Sys().fstat(m_fd, &copy) != 0) return 0;
+    mode_t mode = status.st_mode & 07777;
+    if (copy.st_uid != status.st_uid) mode &= ~S_ISUID;
+    if (copy.st_gid != status.st_gid) mode &= ~S_ISGID;
+    // A file system that cannot hold permission bits holds no access list either.
+    if (Sys().fchmod(m_fd, mode) != 0) return CannotHold(errno);
+    return CopyAccessList(sourceFd, m_fd, mode);
 }
 
 // A file without a name is linked straight to a free final name, which never replaces; over an

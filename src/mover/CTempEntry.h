@@ -25,10 +25,12 @@ public:
     // Creates a symbolic link to target; nonzero on success.
     int CreateSymlink(const std::string& target);
 
-    // Gives the entry the owner (for root), permission bits and times of status, on the entry
-    // itself, never through a name that could have been replaced by a link. Owner and bits that
-    // the file system cannot hold are left as they are; nonzero unless the times fail.
-    int CopyAttributes(const struct stat& status);
+    // Gives the entry the owner (for root), permission bits, access list and times of status and
+    // of the file open at sourceFd (-1 for a link), on the entry itself, never through a name
+    // that could have been replaced by a link. Owner and bits that the file system cannot hold
+    // are left as they are, but the copy never grants more than the file did. Nonzero unless the
+    // times or the narrowing of the bits fail.
+    int CopyAttributes(const struct stat& status, int sourceFd);
 
     // Gives the entry the final name, replacing whatever has that name unless replace is false;
     // nonzero on success. Refused with errno EEXIST when the name is taken and may not be
@@ -38,6 +40,7 @@ public:
 private:
     int CreateNamedFile();
     int NameFile();
+    int CopyPermissions(const struct stat& status, int sourceFd);
     void Record(const std::string& name);
 
     int m_folderFd;

@@ -15,7 +15,7 @@ namespace {
 int CopyRegularFile(CTempEntry& copy, const CSourceWatch& watch, const CStopSignal& stop) {
     const int fd = copy.CreateFile();
     return fd >= 0 && CopyFileData(watch.GetDescriptor(), fd, watch, stop) &&
-           copy.CopyAttributes(watch.GetStatus()) && Sys().fsync(fd) == 0;
+           copy.CopyAttributes(watch.GetStatus(), watch.GetDescriptor()) && Sys().fsync(fd) == 0;
 }
 
 // A link is copied as the link itself, never the file it leads to; the sync of the folder
@@ -26,7 +26,7 @@ int CopySymlink(CTempEntry& copy, const CSourceWatch& watch) {
         Sys().readlinkat(watch.GetFolder(), watch.GetName().c_str(), target, sizeof target);
     if (length < 0 || std::size_t(length) >= sizeof target) return 0;
     return copy.CreateSymlink(std::string(target, std::size_t(length))) &&
-           copy.CopyAttributes(watch.GetStatus());
+           copy.CopyAttributes(watch.GetStatus(), -1);
 }
 
 // FIFOs, sockets and devices are never opened, so never copied.

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -30,7 +31,7 @@ const SysCalls kReal = {
     &::flock,   &::mkdir,     &::lstat,           &::fstat,      &::fstatat,   &::faccessat,
     &RealFcntl, &RealIoctl,   &::copy_file_range, &::sendfile,   &::fchown,    &::fchownat,
     &::fchmod,  &::futimens,  &::utimensat,       &::readlinkat, &::symlinkat, &::fdopendir,
-    &::readdir, &::closedir,  &::sync_file_range,
+    &::readdir, &::closedir,  &::sync_file_range, &::fgetxattr,  &::fsetxattr,
 };
 
 SysCalls g_sys = kReal;

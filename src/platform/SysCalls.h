@@ -46,6 +46,8 @@ struct SysCalls {
     struct dirent* (*readdir)(DIR* directory);
     int (*closedir)(DIR* directory);
     int (*sync_file_range)(int fd, off_t offset, off_t count, unsigned flags);
+    ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+    int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
 };
 
 // The table in use.

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -335,6 +336,80 @@ void AttributesTheDestinationCannotHold() {
     EXPECT_EQ(ListFolder(shared.source), std::vector<std::string>{});
 }
 
+// 11. A user's set-user-ID and set-group-ID program, copied by a mover that cannot give the copy
+// its owner, would run as the mover: the bits go only where the owner and group follow.
+void SetUserIdOnlyWithItsOwner() {
+    const Shared shared;
+    const TestUser author, mover;
+    if (!author.Created() || !mover.Created()) GTEST_SKIP() << author.Reason() << mover.Reason();
+    for (const char* name : {"moved by a user", "moved by root without chown"}) {
+        WriteFile(shared.In(name), "#!/bin/sh\nid\n");
+        ASSERT_EQ(chown(shared.In(name).c_str(), author.Uid(), author.Gid()), 0);
+        ASSERT_EQ(chmod(shared.In(name).c_str(), 06755), 0);
+    }
+    RunCycleAs(mover, TestSettings(shared.source, shared.across, "moved by a user"));
+    {
+        const ScopedSysCalls restore;
+        Sys().fchown = [](int, uid_t, gid_t) { return errno = EPERM, -1; };
+        RunCycle(TestSettings(shared.source, shared.across, "moved by root*"));
+    }
+    const struct {
+        const char* name;
+        uid_t owner;
+    } copies[] = {{"moved by a user", mover.Uid()}, {"moved by root without chown", 0}};
+    for (const auto& copy : copies) {
+        struct stat moved;
+        ASSERT_EQ(lstat((shared.across + "/" + copy.name).c_str(), &moved), 0) << copy.name;
+        EXPECT_EQ(moved.st_uid, copy.owner) << copy.name;
+        EXPECT_EQ(moved.st_mode, S_IFREG | 0755) << copy.name;
+    }
+}
+
+// 12. A file shared through an access list has group bits that stand for the list's mask: the
+// copy gets the list, or, where it cannot hold one, group bits cut down to the group's entry.
+void AccessListNeverWidened() {
+    const Shared shared;
+    // Owner rw, user 1234 rw, group nothing, mask rw, others nothing: mode 0660.
+    std::string list = {2, 0, 0, 0};
+    const auto entry = [&](char tag, char permissions, unsigned id) {
+        list += {tag, 0, permissions, 0};
+        for (int shift = 0; shift < 32; shift += 8) list += char((id >> shift) & 0xff);
+    };
+    entry(0x01, 6, ~0u);
+    entry(0x02, 6, 1234);
+    entry(0x04, 0, ~0u);
+    entry(0x10, 6, ~0u);
+    entry(0x20, 0, ~0u);
+    const struct {
+        const char* name;
+        bool listHeld;
+        mode_t mode;
+    } cases[] = {{"with its list", true, 0660}, {"where no list is held", false, 0600}};
+    for (const auto& c : cases) {
+        WriteFile(shared.In(c.name), "shared with one user");
+        ASSERT_EQ(chmod(shared.In(c.name).c_str(), 0600), 0);
+        ASSERT_EQ(setxattr(shared.In(c.name).c_str(), "system.posix_acl_access", list.data(),
+                           list.size(), 0),
+                  0)
+            << "no access lists on " << shared.source;
+        const ScopedSysCalls restore;
+        if (!c.listHeld)
+            Sys().fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+                return errno = EOPNOTSUPP, -1;
+            };
+        const TestSettings settings(shared.source, shared.across, c.name);
+        EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{c.name, true}}));
+        const std::string copy = shared.across + "/" + c.name;
+        struct stat moved;
+        ASSERT_EQ(lstat(copy.c_str(), &moved), 0) << c.name;
+        EXPECT_EQ(moved.st_mode, S_IFREG | c.mode) << c.name;
+        char held[256];
+        const ssize_t size = getxattr(copy.c_str(), "system.posix_acl_access", held, sizeof held);
+        EXPECT_EQ(size > 0 ? std::string(held, std::size_t(size)) : "", c.listHeld ? list : "")
+            << c.name;
+    }
+}
+
 struct HostileCase {
     const char* label;
     void (*run)();
@@ -352,6 +427,8 @@ const HostileCase kHostileCases[] = {
     {"CutPathRefused", CutPathRefused},
     {"UnlistableSource", UnlistableSource},
     {"AttributesTheDestinationCannotHold", AttributesTheDestinationCannotHold},
+    {"SetUserIdOnlyWithItsOwner", SetUserIdOnlyWithItsOwner},
+    {"AccessListNeverWidened", AccessListNeverWidened},
 };
 
 class HostileFolderTest : public ::testing::TestWithParam<HostileCase> {};

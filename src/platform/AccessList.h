@@ -1,0 +1,10 @@
+#pragma once
+
+#include <sys/types.h>
+
+// Gives the file open at copyFd the access control list of the file open at sourceFd, whose
+// permission bits mode the copy already has. With a list, the group bits stand for the list's
+// mask, not for what the file's group may do: where the copy cannot hold the list, its group bits
+// are cut down to the group's own entry instead, so that the copy never grants more than the
+// file did. Nonzero on success, also when the file has no list.
+int CopyAccessList(int sourceFd, int copyFd, mode_t mode);
