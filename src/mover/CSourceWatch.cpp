@@ -113,10 +113,14 @@ bool CSourceWatch::Settled(unsigned settleSeconds) {
 // The name must still lead to the entry in either case: a source removed or replaced meanwhile
 // is no longer the entry being moved.
 int CSourceWatch::Unchanged() const {
-    if (m_leased && Sys().fcntl(m_fd, F_GETLEASE, 0) != F_RDLCK) return 0;
+    if (!LeaseUnbroken()) return 0;
     struct stat now;
     if (Sys().fstatat(m_folderFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     return m_leased ? SameFile(now, m_status) : SameState(now, m_status);
+}
+
+bool CSourceWatch::LeaseUnbroken() const {
+    return !m_leased || Sys().fcntl(m_fd, F_GETLEASE, 0) == F_RDLCK;
 }
 
 bool CSourceWatch::CanRemove() const {
@@ -154,10 +158,13 @@ int CSourceWatch::Remove() const {
 }
 
 // Renaming changed the change time, so the parked entry is compared by identity, size and
-// modification time. Whatever is not deleted goes back under its name, unless that was taken
+// modification time, and a writer whose opening found the file before it was parked has broken
+// the lease by now. Whatever is not deleted goes back under its name, unless that was taken
 // again; then it stays parked rather than replace anything.
 int CSourceWatch::RemoveParked(const std::string& parked) const {
-    if (IsClaimedEntry(parked) && Sys().unlinkat(m_folderFd, parked.c_str(), 0) == 0) return 1;
+    if (IsClaimedEntry(parked) && LeaseUnbroken() &&
+        Sys().unlinkat(m_folderFd, parked.c_str(), 0) == 0)
+        return 1;
     Sys().renameat2(m_folderFd, parked.c_str(), m_folderFd, m_name.c_str(), RENAME_NOREPLACE);
     return 0;
 }

@@ -53,6 +53,11 @@ public:
     // Whether a lease guards the file against writers.
     bool IsLeased() const { return m_leased; }
 
+    // False once a writer has broken the lease. Its opening waits until the lease goes with the
+    // descriptor, so a move checked after its last step can still be undone before the writer
+    // writes.
+    bool LeaseUnbroken() const;
+
     // For a file still settling, the first second at which it may count as settled.
     std::time_t GetSettledAt() const { return m_settledAt; }
 

@@ -101,28 +101,36 @@ bool LeaseIsBreaking(ino_t inode) {
     return false;
 }
 
-// Something happens to the file in the middle of a move across file systems, and the move gives
-// way with the source as it was: another process opens it for writing, which breaks the lease
-// (its opening waits until the move lets go), or, where no lease can be had, the file changes.
-// It happens while the data is copied, or after the copy has its name and before the source
-// is deleted, in which case the copy stays. The next cycle moves the file.
+// Something happens to the file in the middle of a move, and the move gives way with the source
+// as it was: another process opens it for writing, which breaks the lease (its opening waits
+// until the move lets go), or, where no lease can be had, the file changes. It happens while the
+// data is copied across file systems, after the copy has its name (the copy stays), or just
+// after the source was renamed: parked before its delete, or moved within one file system by a
+// writer whose opening had found the file under its old name. The next cycle moves the file.
+enum class Moment { kDuringCopy, kAfterNaming, kAfterRenaming };
+
 struct GiveWayCase {
     const char* label;
     bool leased;
-    bool afterNaming;
+    Moment moment;
+    const char* destinationBase;
+    bool copyStays;  // in the destination, beside the source that stays
 };
 
 const GiveWayCase kGiveWayCases[] = {
-    {"LeaseBrokenDuringCopy", true, false},
-    {"LeaseBrokenAfterNaming", true, true},
-    {"ChangedDuringCopyWithoutLease", false, false},
-    {"ChangedAfterNamingWithoutLease", false, true},
+    {"LeaseBrokenDuringCopy", true, Moment::kDuringCopy, "/dev/shm", false},
+    {"LeaseBrokenAfterNaming", true, Moment::kAfterNaming, "/dev/shm", true},
+    {"LeaseBrokenAfterParking", true, Moment::kAfterRenaming, "/dev/shm", true},
+    {"LeaseBrokenAfterRenameWithinExt4", true, Moment::kAfterRenaming, "/tmp", false},
+    {"ChangedDuringCopyWithoutLease", false, Moment::kDuringCopy, "/dev/shm", false},
+    {"ChangedAfterNamingWithoutLease", false, Moment::kAfterNaming, "/dev/shm", true},
 };
 
 class GiveWayTest : public ::testing::TestWithParam<GiveWayCase> {
 protected:
     GiveWayTest()
-        : m_source(m_sourceRoot / "in"),
+        : m_destinationRoot(GetParam().destinationBase),
+          m_source(m_sourceRoot / "in"),
           m_destination(m_destinationRoot / "out"),
           m_settings(m_source, m_destination, "*") {
         mkdir(m_source.c_str(), 0755);
@@ -137,32 +145,47 @@ protected:
                 return -1;
             };
         }
-        if (GetParam().afterNaming) {
-            Sys().linkat = [](int fromFd, const char* from, int toFd, const char* to, int flags) {
-                const int linked = RealSysCalls().linkat(fromFd, from, toFd, to, flags);
-                Interfere();
-                return linked;
-            };
-        } else {
-            Sys().sendfile = [](int out, int in, off_t* offset, std::size_t count) {
-                Interfere();
-                return RealSysCalls().sendfile(out, in, offset, count);
-            };
+        switch (GetParam().moment) {
+            case Moment::kDuringCopy:
+                Sys().sendfile = [](int out, int in, off_t* offset, std::size_t count) {
+                    Interfere(s_file);
+                    return RealSysCalls().sendfile(out, in, offset, count);
+                };
+                break;
+            case Moment::kAfterNaming:
+                Sys().linkat = [](int fromFd, const char* from, int toFd, const char* to,
+                                  int flags) {
+                    const int linked = RealSysCalls().linkat(fromFd, from, toFd, to, flags);
+                    Interfere(s_file);
+                    return linked;
+                };
+                break;
+            case Moment::kAfterRenaming:
+                Sys().renameat2 = [](int fromFd, const char* from, int toFd, const char* to,
+                                     unsigned flags) {
+                    const int renamed = RealSysCalls().renameat2(fromFd, from, toFd, to, flags);
+                    if (renamed == 0 && std::string(from) == "file")
+                        Interfere("/proc/self/fd/" + std::to_string(toFd) + "/" + to);
+                    return renamed;
+                };
+                break;
         }
     }
 
-    // Once per test: a writer whose opening waits on the lease, or a change of the file.
-    static void Interfere() {
+    // Once per test: a writer whose opening waits on the lease, or a change of the file, which
+    // is at path now.
+    static void Interfere(const std::string& path) {
         if (s_done) return;
         s_done = true;
         if (!s_leased) {
-            std::ofstream(s_file, std::ios::app) << "more";
+            std::ofstream(path, std::ios::app) << "more";
             return;
         }
         struct stat status;
-        if (lstat(s_file.c_str(), &status) != 0) std::abort();
-        s_writer = std::make_unique<ForkedChild>([](const std::function<void()>&) {
-            const int fd = open(s_file.c_str(), O_WRONLY);
+        if (lstat(path.c_str(), &status) != 0) std::abort();
+        // The path through this process's descriptor table, which the writer inherits.
+        s_writer = std::make_unique<ForkedChild>([path](const std::function<void()>&) {
+            const int fd = open(path.c_str(), O_WRONLY);
             _exit(fd >= 0 ? 0 : 1);
         });
         while (!LeaseIsBreaking(status.st_ino)) usleep(1000);
@@ -174,7 +197,7 @@ protected:
     }
 
     TempDir m_sourceRoot{"/tmp"};
-    TempDir m_destinationRoot{"/dev/shm"};
+    TempDir m_destinationRoot;
     const std::string m_source;
     const std::string m_destination;
     const TestSettings m_settings;
@@ -194,8 +217,8 @@ TEST_P(GiveWayTest, SourceStaysAndMovesNextTime) {
     }
     const std::string expected = s_leased ? m_content : m_content + "more";
     EXPECT_EQ(ReadFile(s_file), expected);
-    EXPECT_EQ(ListFolder(m_destination), GetParam().afterNaming ? std::vector<std::string>{"file"}
-                                                                : std::vector<std::string>{});
+    EXPECT_EQ(ListFolder(m_destination),
+              GetParam().copyStays ? std::vector<std::string>{"file"} : std::vector<std::string>{});
 
     EXPECT_EQ(RunCycle(m_settings), CycleEvents(m_settings, {{"file", true}}));
     EXPECT_EQ(ReadFile(m_destination + "/file"), expected);
