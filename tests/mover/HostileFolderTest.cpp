@@ -107,6 +107,24 @@ void TemporaryNamesBelongToUsers() {
     EXPECT_EQ(ReadFile(shared.across + "/.sorvane-4242-8.tmp"), "kept in the destination");
 }
 
+// 1. A user who takes the names the mover would give its copies and parked files, before it
+// does, neither stops the move nor makes the file arrive twice.
+void PrivateNamesTakenFirst() {
+    const Shared shared;
+    WriteFile(shared.In("report"), "to be moved once");
+    WriteFile(shared.ext4 / "planted", "");
+    const std::string prefix = ".sorvane-" + std::to_string(getpid()) + "-";
+    for (int n = 0; n < 5000; ++n) {
+        const std::string name = prefix + std::to_string(n) + ".tmp";
+        ASSERT_EQ(link((shared.ext4 / "planted").c_str(), shared.In(name).c_str()), 0);
+    }
+    const TestSettings settings(shared.source, shared.across, "report");
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"report", true}}));
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {}));
+    EXPECT_EQ(ListFolder(shared.across), std::vector<std::string>{"report"});
+    EXPECT_EQ(ListFolder(shared.source).size(), 5000u);
+}
+
 // 1. On exFAT, which refuses copies without a name, a mover killed in the middle of a copy
 // leaves it under its private name; the next cycle knows it by its record and removes it.
 std::function<void()> g_ready;
@@ -417,6 +435,7 @@ struct HostileCase {
 
 const HostileCase kHostileCases[] = {
     {"TemporaryNamesBelongToUsers", TemporaryNamesBelongToUsers},
+    {"PrivateNamesTakenFirst", PrivateNamesTakenFirst},
     {"CopyOfAKilledMoverOnExfat", CopyOfAKilledMoverOnExfat},
     {"CopySwappedForALink", CopySwappedForALink},
     {"FolderSwappedMidCycle", FolderSwappedMidCycle},
