@@ -81,13 +81,14 @@ private:
 }  // namespace
 
 // Each chunk is handed to the disk as soon as it is written, so that the disk works while the
-// next chunk is copied and the final fsync has little left to wait for.
+// next chunk is copied and the final fsync has little left to wait for. The file cannot have
+// changed meanwhile, so a copy that ends before its size was cut short.
 int CopyFileData(int in, int out, const CSourceWatch& watch, const CStopSignal& stop) {
     CChunkCopier copier(in, out);
     for (off_t offset = 0;;) {
         if (stop.Requested() || !watch.Unchanged()) return 0;
         const ssize_t copied = copier.Step();
-        if (copied == 0) return 1;
+        if (copied == 0) return offset == watch.GetStatus().st_size;
         if (copied < 0) return 0;
         Sys().sync_file_range(out, offset, copied, SYNC_FILE_RANGE_WRITE);
         offset += copied;

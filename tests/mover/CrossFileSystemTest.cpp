@@ -220,6 +220,13 @@ const CopyFault kCopyFaults[] = {
          };
      },
      false},
+    {"DataCutShort",
+     [] {
+         Sys().copy_file_range = [](int, off_t*, int, off_t*, std::size_t, unsigned) -> ssize_t {
+             return 0;  // an end of the file where there is none, as some file systems answer
+         };
+     },
+     false},
     {"WriteData",
      [] {
          Sys().copy_file_range = [](int, off_t*, int, off_t*, std::size_t, unsigned) -> ssize_t {
