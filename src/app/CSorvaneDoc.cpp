@@ -57,8 +57,8 @@ void CSorvaneDoc::StartMover() {
         for (const std::string& folder :
              FoldersOthersMayChangeOnEither(GetSourcePath(), GetDestinationPath()))
             ReportWarning(
-                "The folder \"%s\" can be changed by other users (writable by others, no sticky "
-                "bit): moving files through it as root is unsafe",
+                "The folder \"%s\" can be changed by other users (theirs, or writable by others "
+                "without the sticky bit): moving files through it as root is unsafe",
                 folder.c_str());
     m_nInterval = GetScanTime() * 1000u;  // wraps modulo 2^32, as the interval always has
     Start();

@@ -125,8 +125,8 @@ TEST_F(SorvaneAppTest, WarnsAsRootOfFoldersOthersMayChange) {
     EXPECT_EQ(RunWith({ini}), 0);
 
     const std::string warning =
-        "\" can be changed by other users (writable by others, no sticky bit): moving files "
-        "through it as root is unsafe";
+        "\" can be changed by other users (theirs, or writable by others without the sticky "
+        "bit): moving files through it as root is unsafe";
     const std::vector<std::string> expected = {
         "Sorvane v1.01 started",
         "Using configuration file \"" + ini + "\"",

@@ -92,6 +92,30 @@ TEST_F(FolderSafetyTest, NamesEveryFolderFromTheRootDownOnceResolved) {
         {"dots resolved", "open/./closed/../closed/open/", {"open", "open/closed/open"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Below(c.path), c.expected) << c.label;
-    EXPECT_TRUE(FoldersOthersMayChange(m_strRoot + "/open/missing").empty())
-        << "a folder that does not exist yet";
+}
+
+// Whoever owns a folder may replace what is in it: a folder above the path that belongs to
+// another user is named, the path's own folder is not. A missing folder is named when others
+// may be the ones to make it.
+TEST_F(FolderSafetyTest, NamesFoldersOfOtherUsersAboveThePathAndMissingOnesOthersMayMake) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    MakeFolder("theirs", 0755);
+    ASSERT_EQ(chown((m_strRoot + "/theirs").c_str(), 1234, 1234), 0);
+    MakeFolder("theirs/inner", 0755);
+    MakeFolder("sticky", 01777);
+    MakeFolder("closed", 0755);
+    MakeFolder("open", 0777);
+    const struct {
+        const char* label;
+        const char* path;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"below another user's folder", "theirs/inner", {"theirs"}},
+        {"another user's folder itself", "theirs", {}},
+        {"missing in another user's folder", "theirs/missing", {"theirs", "theirs/missing"}},
+        {"missing in a sticky folder", "sticky/missing", {"sticky/missing"}},
+        {"missing in a folder open to all", "open/missing", {"open", "open/missing"}},
+        {"missing two deep in a closed folder", "closed/missing/deeper", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Below(c.path), c.expected) << c.label;
 }
