@@ -1,6 +1,9 @@
 #include "mover/ArrivalName.h"
 
 #include <errno.h>
+#include <fcntl.h>
+
+#include "platform/SysCalls.h"
 
 namespace {
 
@@ -14,6 +17,19 @@ std::string ArrivalName(const std::string& name, int attempt) {
     const std::size_t dot = name.rfind('.');
     const std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
     return name.substr(0, split) + " (" + std::to_string(attempt) + ")" + name.substr(split);
+}
+
+bool DestinationKeepsItsFile(OnConflict onConflict, const std::string& name,
+                             const struct stat& source, int destinationFd) {
+    if (onConflict != OnConflict::kSkip && onConflict != OnConflict::kNewer) return false;
+    struct stat existing;
+    if (destinationFd < 0 ||
+        Sys().fstatat(destinationFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const struct timespec& ours = source.st_mtim;
+    const struct timespec& theirs = existing.st_mtim;
+    return onConflict == OnConflict::kSkip || ours.tv_sec < theirs.tv_sec ||
+           (ours.tv_sec == theirs.tv_sec && ours.tv_nsec <= theirs.tv_nsec);
 }
 
 int PlaceUnderArrivalName(const std::string& name, OnConflict onConflict,

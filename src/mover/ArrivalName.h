@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -9,6 +11,11 @@
 // destination already has it and OnConflict=rename, "name (1).ext", "name (2).ext"... The
 // extension is what follows the last dot that does not begin the name.
 std::string ArrivalName(const std::string& name, int attempt);
+
+// Whether the destination keeps the entry it has under name, the file described by source staying
+// where it is: under OnConflict=skip when there is one, under newer when it is at least as recent.
+bool DestinationKeepsItsFile(OnConflict onConflict, const std::string& name,
+                             const struct stat& source, int destinationFd);
 
 // Gives the file its name in the destination through place(name, replace), which returns
 // nonzero on success and, when the name is taken and may not be replaced, 0 with errno EEXIST.

@@ -2,6 +2,7 @@
 
 #include "config/CSettings.h"
 #include "events/CEventReporter.h"
+#include "mover/ArrivalName.h"
 #include "mover/CConflictNotices.h"
 #include "mover/CDirectorySearch.h"
 #include "mover/CEntryRecords.h"
@@ -10,7 +11,6 @@
 #include "mover/MoveFileDurably.h"
 #include "mover/WantedName.h"
 #include "platform/Files.h"
-#include "platform/SysCalls.h"
 
 int CScanCycle::Run() {
     const std::string source = m_settings.GetSourcePath();
@@ -100,17 +100,8 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
 // With OnConflict=skip, or newer and a destination file at least as recent, the file stays in
 // the source; that is said once per file, and again only once it has changed.
 bool CScanCycle::KeptByConflict(const CSourceWatch& watch, int destinationFd) {
-    const OnConflict onConflict = m_settings.GetOnConflict();
-    if (onConflict != OnConflict::kSkip && onConflict != OnConflict::kNewer) return false;
-    struct stat existing;
-    if (destinationFd < 0 ||
-        Sys().fstatat(destinationFd, watch.GetName().c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    const struct timespec& ours = watch.GetStatus().st_mtim;
-    const struct timespec& theirs = existing.st_mtim;
-    if (onConflict == OnConflict::kNewer &&
-        (ours.tv_sec > theirs.tv_sec ||
-         (ours.tv_sec == theirs.tv_sec && ours.tv_nsec > theirs.tv_nsec)))
+    if (!DestinationKeepsItsFile(m_settings.GetOnConflict(), watch.GetName(), watch.GetStatus(),
+                                 destinationFd))
         return false;
     if (!m_pNotices || m_pNotices->IsNew(watch.GetName(), watch.GetStatus())) {
         ReportLookingFor();

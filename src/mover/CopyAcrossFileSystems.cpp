@@ -44,6 +44,9 @@ int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd, const CS
     if (!watch.CanRemove()) return 0;
     CTempEntry copy(destinationFd);
     if (!MakeCopy(copy, watch, stop) || !watch.Unchanged()) return 0;
+    // A destination file saved while the copy was made may be newer by now.
+    if (DestinationKeepsItsFile(onConflict, watch.GetName(), watch.GetStatus(), destinationFd))
+        return 0;
     const auto commit = [&](const std::string& name, bool replace) {
         return copy.Commit(name, replace);
     };

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,35 @@ TEST_P(CopyFaultTest, FailureLeavesSourceWholeAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, CopyFaultTest, ::testing::ValuesIn(kCopyFaults),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Under OnConflict=newer, a destination file saved while the copy is made is newer than the
+// file by the time the copy would replace it: it stays, and so does the file.
+TEST_F(CrossTest, NewerDestinationSavedDuringTheCopyStays) {
+    WriteFile(Source("file"), "written an hour ago");
+    const struct timespec hourAgo[2] = {{std::time(nullptr) - 3600, 0},
+                                        {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Source("file").c_str(), hourAgo, 0), 0);
+    WriteFile(Destination("file"), "older still");
+    const struct timespec dayAgo[2] = {{std::time(nullptr) - 86400, 0},
+                                       {std::time(nullptr) - 86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Destination("file").c_str(), dayAgo, 0), 0);
+    static std::string s_destination;
+    s_destination = Destination("file");
+    Sys().sendfile = [](int out, int in, off_t* offset, std::size_t count) {
+        WriteFile(s_destination, "saved just now");
+        return RealSysCalls().sendfile(out, in, offset, count);
+    };
+    Sys().copy_file_range = [](int, off_t*, int, off_t*, std::size_t, unsigned) -> ssize_t {
+        return errno = EXDEV, -1;
+    };
+    m_settings.Conflict(OnConflict::kNewer);
+
+    EXPECT_EQ(MoveOneFile("file"), 0);
+
+    EXPECT_EQ(ReadFile(Destination("file")), "saved just now");
+    EXPECT_EQ(ReadFile(Source("file")), "written an hour ago");
+    EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{"file"});
+}
 
 // A destination file system that fills up: a real 1 MiB tmpfs, or one without a free inode,
 // mounted by the test alone. Where mounting is refused, the same answer is injected.
