@@ -37,11 +37,21 @@ int MakeCopy(CTempEntry& copy, const CSourceWatch& watch, const CStopSignal& sto
     return 0;
 }
 
+// A file never replaces a folder: a copy made for that name would only be thrown away, at every
+// cycle, however large the file.
+bool FolderHasTheName(int destinationFd, const std::string& name, OnConflict onConflict) {
+    struct stat existing;
+    return onConflict != OnConflict::kRename &&
+           Sys().fstatat(destinationFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(existing.st_mode);
+}
+
 }  // namespace
 
 int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop,
                           OnConflict onConflict, std::string& arrivedAs) {
-    if (!watch.CanRemove()) return 0;
+    if (!watch.CanRemove() || FolderHasTheName(destinationFd, watch.GetName(), onConflict))
+        return 0;
     CTempEntry copy(destinationFd);
     if (!MakeCopy(copy, watch, stop) || !watch.Unchanged()) return 0;
     // A destination file saved while the copy was made may be newer by now.

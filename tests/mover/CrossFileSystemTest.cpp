@@ -379,6 +379,23 @@ TEST_F(CrossTest, NewerDestinationSavedDuringTheCopyStays) {
     EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{"file"});
 }
 
+// A folder under the file's name in the destination can never be replaced by it: no copy is made.
+TEST_F(CrossTest, FolderUnderTheNameIsNotCopiedFor) {
+    WriteFile(Source("file"), "stays");
+    ASSERT_EQ(mkdir(Destination("file").c_str(), 0755), 0);
+    static int s_copies;
+    s_copies = 0;
+    Sys().openat = [](int dirFd, const char* path, int flags, mode_t mode) {
+        s_copies += (flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT);
+        return RealSysCalls().openat(dirFd, path, flags, mode);
+    };
+
+    EXPECT_EQ(MoveOneFile("file"), 0);
+
+    EXPECT_EQ(s_copies, 0);
+    EXPECT_EQ(ReadFile(Source("file")), "stays");
+}
+
 // A destination file system that fills up: a real 1 MiB tmpfs, or one without a free inode,
 // mounted by the test alone. Where mounting is refused, the same answer is injected.
 struct FullFileSystem {
