@@ -48,6 +48,7 @@ struct SysCalls {
     int (*sync_file_range)(int fd, off_t offset, off_t count, unsigned flags);
     ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
     int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
+    off_t (*lseek)(int fd, off_t offset, int whence);
 };
 
 // The table in use.

@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -124,6 +125,30 @@ TEST_P(AttributesTest, DataSurvivesTheReadWriteFallback) {
 
     EXPECT_EQ(ReadFile(Destination("file")), content);
     EXPECT_FALSE(FileExists(Source("file")));
+}
+
+// A sparse file takes no more room in the destination than in the source: a hole at the start,
+// in the middle and at the end stays a hole.
+TEST_P(AttributesTest, HolesStayHoles) {
+    constexpr off_t kSize = 64 << 20;
+    std::string expected(std::size_t(kSize), '\0');
+    const int fd = open(Source("sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    for (const off_t at : {off_t(16) << 20, off_t(40) << 20}) {
+        const std::string data = MakeContent(5000, int(at >> 20));
+        ASSERT_EQ(pwrite(fd, data.data(), data.size(), at), ssize_t(data.size()));
+        expected.replace(std::size_t(at), data.size(), data);
+    }
+    ASSERT_EQ(ftruncate(fd, kSize), 0);
+    close(fd);
+
+    ASSERT_EQ(MoveOneFile("sparse"), 1);
+
+    struct stat moved;
+    ASSERT_EQ(stat(Destination("sparse").c_str(), &moved), 0);
+    EXPECT_EQ(moved.st_size, kSize);
+    EXPECT_LT(moved.st_blocks * 512, 1 << 20) << "bytes taken by the copy";
+    EXPECT_TRUE(ReadFile(Destination("sparse")) == expected) << "the copy's content differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, AttributesTest,
