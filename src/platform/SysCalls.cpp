@@ -30,7 +30,7 @@ const SysCalls kReal = {
     &::flock,   &::mkdir,     &::lstat,           &::fstat,      &::fstatat,   &::faccessat,
     &RealFcntl, &RealIoctl,   &::copy_file_range, &::sendfile,   &::fchown,    &::fchownat,
     &::fchmod,  &::futimens,  &::utimensat,       &::readlinkat, &::symlinkat, &::fdopendir,
-    &::readdir, &::closedir,  &::sync_file_range,
+    &::readdir, &::closedir,  &::sync_file_range, &::syncfs,
 };
 
 SysCalls g_sys = kReal;

@@ -46,6 +46,7 @@ struct SysCalls {
     struct dirent* (*readdir)(DIR* directory);
     int (*closedir)(DIR* directory);
     int (*sync_file_range)(int fd, off_t offset, off_t count, unsigned flags);
+    int (*syncfs)(int fd);
 };
 
 // The table in use.
