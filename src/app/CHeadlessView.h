@@ -20,8 +20,7 @@ public:
     bool OnEvents(const std::vector<CEventRow>& rows) override;
 
     // The line of one event: the journal's level when it goes to the journal, then label, date,
-    // time and text, each control character of the texts escaped (\n, \r, \t, \x1b...) so that
-    // no text can end the line early or steer a terminal, and a LF.
+    // time and text, each escaped by AppendEscaped so that it stays on its line, and a LF.
     std::string FormatLine(const CEventRow& row) const;
 
 private:

@@ -67,7 +67,14 @@ void CNamedLock::Release() {
 }
 
 std::string CNamedLock::Folder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return FolderFor(std::getenv("XDG_RUNTIME_DIR"), geteuid());
+}
+
+// /tmp is only the last resort: any user may make /tmp/sorvane-<uid> first, and the lock is then
+// refused. Only root may make a folder in /run, and other users have no folder of their own
+// that is sure to exist without a session.
+std::string CNamedLock::FolderFor(const char* runtime, uid_t euid) {
     if (runtime && *runtime) return std::string(runtime) + "/sorvane";
-    return "/tmp/sorvane-" + std::to_string(geteuid());
+    if (euid == 0) return "/run/sorvane";
+    return "/tmp/sorvane-" + std::to_string(euid);
 }

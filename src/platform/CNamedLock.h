@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 class ILockWait;
@@ -27,9 +29,11 @@ public:
 
     bool IsHeld() const { return m_hFile >= 0; }
 
-    // $XDG_RUNTIME_DIR/sorvane when that variable is set and not empty, otherwise
-    // /tmp/sorvane-<uid>.
+    // The folder for this process: FolderFor($XDG_RUNTIME_DIR, effective user ID).
     static std::string Folder();
+    // runtime/sorvane when runtime is set and not empty, otherwise /run/sorvane for root and
+    // /tmp/sorvane-<euid> for other users.
+    static std::string FolderFor(const char* runtime, uid_t euid);
 
 private:
     int m_hFile = -1;

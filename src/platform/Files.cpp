@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "platform/CFileDescriptor.h"
 #include "platform/SysCalls.h"
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -32,9 +33,29 @@ DIR* OpenFolderStream(int folderFd) {
     return stream;
 }
 
-// A folder that may be written but not read is open for working in only, and cannot be synced.
+namespace {
+
+// syncfs needs a descriptor that is more than a path, on the folder's file system: a file
+// without a name made in the folder, as anyone who may work in it may make; else, where the file
+// system has no such files, the folder above, when it can be read and is on the same file system.
+int SyncFileSystemOf(int folderFd) {
+    const CFileDescriptor file(Sys().openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (file.IsOpen()) return Sys().syncfs(file.Get()) == 0;
+    const CFileDescriptor above(
+        Sys().openat(folderFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    struct stat folder, parent;
+    return above.IsOpen() && Sys().fstat(folderFd, &folder) == 0 &&
+           Sys().fstat(above.Get(), &parent) == 0 && folder.st_dev == parent.st_dev &&
+           Sys().syncfs(above.Get()) == 0;
+}
+
+}  // namespace
+
+// A folder that may be written but not read (a drop box) is open only as a path, which neither
+// fsync nor syncfs takes, and cannot be opened otherwise: its whole file system is synced.
 int SyncFolder(int folderFd) {
-    return Sys().fsync(folderFd) == 0 || errno == EBADF;
+    if (Sys().fsync(folderFd) == 0) return 1;
+    return errno == EBADF && SyncFileSystemOf(folderFd);
 }
 
 int RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to,

@@ -24,7 +24,8 @@ int OpenFolderToWriteIn(const std::string& path);
 DIR* OpenFolderStream(int folderFd);
 
 // Makes the entries of the folder open at folderFd durable: the names created, renamed or
-// removed in it survive a power cut. Nonzero on success.
+// removed in it survive a power cut. A folder open only as a path is made durable with its whole
+// file system. Nonzero on success.
 int SyncFolder(int folderFd);
 
 // Renames the entry from in the folder fromFd to to in the folder toFd, replacing an entry of

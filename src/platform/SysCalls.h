@@ -49,6 +49,7 @@ struct SysCalls {
     ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
     int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
     off_t (*lseek)(int fd, off_t offset, int whence);
+    int (*syncfs)(int fd);
 };
 
 // The table in use.

@@ -16,7 +16,8 @@ CEventRow Row(const std::string& text) {
 
 }  // namespace
 
-// A name can neither end the line early, nor forge the next one, nor colour the terminal.
+// A name can neither end the line early, nor forge the next one, nor colour the terminal, nor
+// print as another name.
 TEST(HeadlessView, ControlCharactersInTextsAreEscaped) {
     const struct {
         std::string text, shown;
@@ -26,6 +27,7 @@ TEST(HeadlessView, ControlCharactersInTextsAreEscaped) {
         {"a\rb", "a\\rb"},
         {"\x1b[31mred", "\\x1b[31mred"},
         {"tab\there", "tab\\there"},
+        {"back\\nslash", "back\\\\nslash"},
         {std::string("nul\0", 4) + "\x01\x1f\x7f", "nul\\x00\\x01\\x1f\\x7f"},
         {"UTF-8 \xc3\xa9 \xe2\x82\xac", "UTF-8 \xc3\xa9 \xe2\x82\xac"},
     };

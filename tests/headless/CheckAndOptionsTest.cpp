@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -110,6 +111,37 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandIn
     EXPECT_EQ(m_child->Errors(), "");
     EXPECT_EQ(CountEntries(m_dir / "in"), 10003u);
     EXPECT_FALSE(FileExists(m_dir / "out"));
+}
+
+// Names and values are other users' to choose: each is printed escaped, as the event lines are,
+// so none can forge a line, steer root's terminal, or print as another name.
+TEST_F(CheckAndOptionsTest, CheckEscapesNamesAndValues) {
+    const std::string source = "in\\box";
+    std::filesystem::create_directories(m_dir / source);
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"x\x1b[2K\r  forged.txt", "  x\\x1b[2K\\r  forged.txt"},
+        {"y\n0 file(s)\n.txt", "  y\\n0 file(s)\\n.txt"},
+        {"back\\nslash.txt", "  back\\\\nslash.txt"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        WriteFile(m_dir / (source + "/" + c.name), "");
+        expected.push_back(c.shown);
+    }
+    WriteConfiguration("job.ini", source);
+
+    EXPECT_EQ(Run({"--check", "job.ini"}), 0) << m_child->Errors();
+    const std::vector<std::string>& lines = m_child->Lines();
+    ASSERT_EQ(lines.size(), 15u + std::size(cases) + 1);
+    EXPECT_EQ(lines[2], "SourcePath=in\\\\box");
+    EXPECT_EQ(lines[14], "Files the next scan would move from \"in\\\\box\":");
+    std::vector<std::string> listed(lines.begin() + 15, lines.end() - 1);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(lines.back(), "3 file(s)");
 }
 
 TEST_F(CheckAndOptionsTest, CheckReadsAsAStartDoes) {

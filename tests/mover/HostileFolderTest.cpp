@@ -90,6 +90,12 @@ void WriteAs(const TestUser& user, const std::string& path, const std::string& c
               0);
 }
 
+// openat as on a file system that makes no files without a name (exFAT, NFS).
+int OpenAtWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE) return errno = EOPNOTSUPP, -1;
+    return RealSysCalls().openat(dirFd, path, flags, mode);
+}
+
 std::string g_victim;
 std::string g_destination;
 
@@ -169,10 +175,7 @@ void CopySwappedForALink() {
     chown(shared.In("file").c_str(), 1234, 1234);
     chmod(shared.In("file").c_str(), 04777);
     const ScopedSysCalls restore;
-    Sys().openat = [](int dirFd, const char* path, int flags, mode_t mode) {
-        if ((flags & O_TMPFILE) == O_TMPFILE) return errno = EOPNOTSUPP, -1;
-        return RealSysCalls().openat(dirFd, path, flags, mode);
-    };
+    Sys().openat = OpenAtWithoutUnnamedFiles;
     Sys().fchown = [](int fd, uid_t owner, gid_t group) {
         for (const std::string& name : ListFolder(g_destination)) {
             const std::string path = g_destination + "/" + name;
@@ -428,6 +431,36 @@ void AccessListNeverWidened() {
     }
 }
 
+// 13. The destination is a drop box that the mover may enter and write in but not read, so it
+// holds the folder as a path only: the copy's new name is made durable all the same, through
+// the file system, before the source goes; where that sync fails, the source stays.
+void DropBoxDestination() {
+    const Shared shared;
+    const TestUser mover;
+    if (!mover.Created()) GTEST_SKIP() << mover.Reason();
+    chmod(shared.across.c_str(), 01733);
+    const struct {
+        const char* label;
+        bool unnamedFiles;  // whether the destination's file system makes files without a name
+        bool syncs;         // whether syncfs succeeds
+    } cases[] = {
+        {"ThroughAFileWithoutAName", true, true},
+        {"ThroughTheFolderAbove", false, true},
+        {"SyncFails", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteAs(mover, shared.In(c.label), "dropped");
+        const ScopedSysCalls restore;
+        if (!c.unnamedFiles) Sys().openat = OpenAtWithoutUnnamedFiles;
+        if (!c.syncs) Sys().syncfs = [](int) { return errno = EIO, -1; };
+        const TestSettings settings(shared.source, shared.across, c.label);
+        EXPECT_EQ(RunCycleAs(mover, settings), CycleEvents(settings, {{c.label, c.syncs}}));
+        EXPECT_EQ(ReadFile(shared.across + "/" + c.label), "dropped");
+        EXPECT_EQ(FileExists(shared.In(c.label)), !c.syncs);
+    }
+}
+
 struct HostileCase {
     const char* label;
     void (*run)();
@@ -448,6 +481,7 @@ const HostileCase kHostileCases[] = {
     {"AttributesTheDestinationCannotHold", AttributesTheDestinationCannotHold},
     {"SetUserIdOnlyWithItsOwner", SetUserIdOnlyWithItsOwner},
     {"AccessListNeverWidened", AccessListNeverWidened},
+    {"DropBoxDestination", DropBoxDestination},
 };
 
 class HostileFolderTest : public ::testing::TestWithParam<HostileCase> {};

@@ -72,12 +72,28 @@ TEST_F(NamedLockTest, DestructionGivesTheLockUp) {
     EXPECT_TRUE(IsFree(LockFolder() + "/events.log"));
 }
 
-TEST_F(NamedLockTest, FolderWithoutTheRuntimeVariableIsPerUserUnderTmp) {
-    const std::string expected = "/tmp/sorvane-" + std::to_string(geteuid());
+TEST_F(NamedLockTest, FolderWithoutTheRuntimeVariableIsTheUsers) {
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(CNamedLock::Folder(), expected);
-    setenv("XDG_RUNTIME_DIR", "", 1);
-    EXPECT_EQ(CNamedLock::Folder(), expected);
+    EXPECT_EQ(CNamedLock::Folder(), CNamedLock::FolderFor(nullptr, geteuid()));
+}
+
+// Root's folder without a runtime folder is one that no other user can make first.
+TEST(NamedLockFolder, IsTheRuntimeFoldersElseOneOfTheUsers) {
+    const struct {
+        const char* runtime;
+        uid_t euid;
+        std::string folder;
+    } cases[] = {
+        {"/run/user/1000", 1000, "/run/user/1000/sorvane"},
+        {"/run/user/0", 0, "/run/user/0/sorvane"},
+        {nullptr, 0, "/run/sorvane"},
+        {"", 0, "/run/sorvane"},
+        {nullptr, 1000, "/tmp/sorvane-1000"},
+        {"", 1000, "/tmp/sorvane-1000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CNamedLock::FolderFor(c.runtime, c.euid), c.folder)
+            << (c.runtime ? c.runtime : "unset") << ", " << c.euid;
 }
 
 // A name that cannot name a file in the lock folder.
