@@ -273,18 +273,26 @@ void BM_LargeFilesTmpfsToExt4(benchmark::State& state) {
                         {"cycle/cp+sync throughput", copy / cycle * double(state.iterations())}});
 }
 
-// The largest resident size, in MiB, of a forked copy of this process that runs one cycle over
-// count files.
-double PeakMemoryOfCycle(Program& program, const std::string& source, int count) {
-    CreateFiles(source, count, 0);
+// The largest resident size, in MiB, of a forked copy of this process that starts the program
+// and runs one cycle over count files. The program starts in the child, since a fork keeps only
+// the thread that forked; the files wait in a folder aside until it has started, and then become
+// its source folder in one rename.
+double PeakMemoryOfCycle(const BenchFolder& folder, const std::string& source,
+                         const std::string& destination, int count) {
+    const std::string waiting = folder / "many-waiting";
+    Recreate(waiting);
+    CreateFiles(waiting, count, 0);
     const pid_t pid = fork();
     if (pid == 0) {
+        Program program(folder, "many", source, destination);
+        if (rename(waiting.c_str(), source.c_str()) != 0) _exit(1);
         program.Cycle();
         _exit(0);
     }
     int status;
     struct rusage usage;
     wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
     return double(usage.ru_maxrss) / 1024;
 }
 
@@ -292,13 +300,10 @@ void BM_PeakMemory(benchmark::State& state) {
     const Folders& folders = GetFolders();
     const std::string source = folders.onExt4 / "many-in";
     const std::string destination = folders.onExt4 / "many-out";
-    Program program(folders.onExt4, "many", source, destination);
     double few = 0, many = 0;
     for (auto _ : state) {
-        few += PeakMemoryOfCycle(program, source, 1000);
-        Recreate(destination);
-        many += PeakMemoryOfCycle(program, source, 100000);
-        Recreate(destination);
+        few += PeakMemoryOfCycle(folders.onExt4, source, destination, 1000);
+        many += PeakMemoryOfCycle(folders.onExt4, source, destination, 100000);
         state.SetIterationTime(1);
     }
     SetCounters(state,
