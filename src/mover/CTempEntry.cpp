@@ -94,9 +94,11 @@ int CTempEntry::CreateSymlink(const std::string& target) {
 
 // The owner first, since a change of owner clears the set-user-ID and set-group-ID bits; the
 // times last, since writing the data moved them. Every change is made on the entry's own
-// descriptor: a link copy is held by an O_PATH descriptor, which the "*at" calls act on through
-// AT_EMPTY_PATH, so nothing planted under the private name meanwhile can be reached.
+// descriptor.
 int CTempEntry::CopyAttributes(const struct stat& status, int sourceFd) {
+    // A link copy is held by an O_PATH descriptor, which fchown and futimens refuse: the "*at"
+    // calls with an empty name and AT_EMPTY_PATH act on that descriptor itself, not on a path,
+    // so nothing planted under the private name meanwhile can be reached.
     const int owned =
         geteuid() != 0 || (m_link ? Sys().fchownat(m_fd, "", status.st_uid, status.st_gid,
                                                    AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)
@@ -104,6 +106,7 @@ int CTempEntry::CopyAttributes(const struct stat& status, int sourceFd) {
     if (!owned && !CannotHold(errno)) return 0;
     if (!m_link && !CopyPermissions(status, sourceFd)) return 0;
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    // The empty name is the link's own O_PATH descriptor, as for its owner above.
     if (m_link) return Sys().utimensat(m_fd, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
     return Sys().futimens(m_fd, times) == 0;
 }

@@ -40,7 +40,7 @@ bool NoList(int error) {
 int CopyAccessList(int sourceFd, int copyFd, mode_t mode) {
     const ssize_t size = Sys().fgetxattr(sourceFd, kAccessList, nullptr, 0);
     if (size < 0) return NoList(errno);
-    std::vector<char> list(std::size_t(size) + 1);
+    std::vector<char> list(static_cast<std::size_t>(size));
     const ssize_t read = Sys().fgetxattr(sourceFd, kAccessList, list.data(), list.size());
     if (read < 0) return NoList(errno);
     list.resize(std::size_t(read));
