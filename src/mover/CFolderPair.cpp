@@ -21,3 +21,10 @@ bool CFolderPair::SameFolder() const {
     return m_destination.IsOpen() && Sys().fstat(m_source.Get(), &source) == 0 &&
            Sys().fstat(m_destination.Get(), &destination) == 0 && SameFile(source, destination);
 }
+
+bool CFolderPair::AcrossFileSystems() const {
+    struct stat source, destination;
+    return m_destination.IsOpen() && Sys().fstat(m_source.Get(), &source) == 0 &&
+           Sys().fstat(m_destination.Get(), &destination) == 0 &&
+           source.st_dev != destination.st_dev;
+}

@@ -18,6 +18,9 @@ public:
     // move into it fails.
     Reach Open(const std::string& source, const std::string& destination);
 
+    // Whether the folders are on two file systems, so that files are copied across; once open.
+    bool AcrossFileSystems() const;
+
     int Source() const { return m_source.Get(); }
     int Destination() const { return m_destination.Get(); }
 

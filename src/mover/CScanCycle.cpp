@@ -7,6 +7,7 @@
 #include "mover/CDirectorySearch.h"
 #include "mover/CEntryRecords.h"
 #include "mover/CFolderPair.h"
+#include "mover/CMoveRecord.h"
 #include "mover/CSourceWatch.h"
 #include "mover/MoveFileDurably.h"
 #include "mover/WantedName.h"
@@ -31,8 +32,10 @@ int CScanCycle::Run() {
         case CFolderPair::kOpen:
             break;
     }
-    // What a mover that was killed held under private names would otherwise stay for good.
+    // What a mover that was killed held under private names would otherwise stay for good, and
+    // the files it had copied but not yet deleted would be delivered twice.
     CEntryRecords::RemoveLeftovers({folders.Source(), folders.Destination()});
+    CMoveRecord::FinishAll(folders.Source());
     if (!m_settings.IsQuietIdle()) ReportLookingFor();
     int count = 0;
     MoveMatches(folders, count);
@@ -48,11 +51,15 @@ int CScanCycle::Run() {
     return 0;
 }
 
-// Entries that another mover has claimed, that vanished, that are still settling or that are
-// excluded are passed over like folders: they are not this cycle's to move or to report.
+// Entries that another mover has claimed, that vanished, that are still settling, that are
+// excluded or that a killed mover had delivered already are passed over like folders: they are
+// not this cycle's to move or to report.
 void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
     const std::string destination = m_settings.GetDestinationPath();
     const int scanTime = static_cast<int>(m_settings.GetScanTime());
+    // A mover that copies may take over a file that another one, killed during this cycle, had
+    // delivered already; the record of that move is looked up before each file is copied.
+    const bool copies = folders.AcrossFileSystems();
     CDirectorySearch search;
     int more =
         search.FindFile(folders.Source(), m_settings.GetSourcePath(), m_settings.GetWildCard());
@@ -66,6 +73,7 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
             (m_nextSettledAt == 0 || watch.GetSettledAt() < m_nextSettledAt))
             m_nextSettledAt = watch.GetSettledAt();
         if (claim == CSourceWatch::kPassOver || claim == CSourceWatch::kSettling) continue;
+        if (claim == CSourceWatch::kClaimed && copies && CMoveRecord::Finish(watch)) continue;
         if (claim == CSourceWatch::kClaimed && KeptByConflict(watch, folders.Destination()))
             continue;
         ReportLookingFor();

@@ -37,6 +37,9 @@ public:
     // replaced.
     int Commit(const std::string& finalName, bool replace = true);
 
+    // The entry's state once created: its device and inode stay with it under any name.
+    const struct stat& GetStatus() const { return m_status; }
+
 private:
     int CreateNamedFile();
     int NameFile();

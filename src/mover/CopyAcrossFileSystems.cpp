@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "mover/ArrivalName.h"
+#include "mover/CMoveRecord.h"
 #include "mover/CSourceWatch.h"
 #include "mover/CTempEntry.h"
 #include "mover/CopyFileData.h"
@@ -57,7 +58,11 @@ int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd, const CS
     // A destination file saved while the copy was made may be newer by now.
     if (DestinationKeepsItsFile(onConflict, watch.GetName(), watch.GetStatus(), destinationFd))
         return 0;
+    // Until the source is gone, the record lets a later cycle finish the move should this mover
+    // be killed, rather than deliver the file again.
+    CMoveRecord record(watch, destinationFd, copy.GetStatus());
     const auto commit = [&](const std::string& name, bool replace) {
+        record.Name(name);
         return copy.Commit(name, replace);
     };
     if (!PlaceUnderArrivalName(watch.GetName(), onConflict, commit, arrivedAs) ||

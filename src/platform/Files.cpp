@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -23,6 +24,14 @@ int OpenFolderToWriteIn(const std::string& path) {
     const int fd = OpenFolderToList(path);
     if (fd >= 0 || errno != EACCES) return fd;
     return Sys().open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+}
+
+std::string PathOfFolder(int folderFd) {
+    char path[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(folderFd);
+    const ssize_t length = Sys().readlinkat(AT_FDCWD, self.c_str(), path, sizeof path);
+    return length > 0 && std::size_t(length) < sizeof path ? std::string(path, std::size_t(length))
+                                                           : std::string();
 }
 
 DIR* OpenFolderStream(int folderFd) {

@@ -19,6 +19,10 @@ int OpenFolderToList(const std::string& path);
 // working in only where it may be entered and written but not read (a drop box).
 int OpenFolderToWriteIn(const std::string& path);
 
+// The path that leads to the folder open at folderFd now, as the kernel knows it; empty when it
+// cannot be told.
+std::string PathOfFolder(int folderFd);
+
 // A stream over the entries of the folder open at folderFd, with a position of its own; nullptr
 // when it cannot be read. Closed with closedir.
 DIR* OpenFolderStream(int folderFd);

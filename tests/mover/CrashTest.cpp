@@ -33,6 +33,12 @@ bool IsTemporary(const char* name) {
     return std::string(name).rfind(".sorvane-", 0) == 0;
 }
 
+// 0 for no file.
+ino_t InodeOf(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
 bool IsFolder(int fd) {
     struct stat status;
     return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
@@ -141,6 +147,12 @@ TEST_P(CrashTest, EveryFileStaysWholeInOnePlace) {
     }
     for (const std::string& name : ListFolder(m_destination))
         EXPECT_TRUE(name.rfind("large", 0) == 0 || name.rfind(".sorvane-", 0) == 0) << name;
+    // A file left in both folders was delivered: the next cycle deletes its source rather than
+    // deliver it again.
+    std::vector<ino_t> delivered(3, 0);
+    for (int i = 0; i < 3; ++i)
+        if (FileExists(m_source + "/" + Name(i)))
+            delivered[i] = InodeOf(m_destination + "/" + Name(i));
 
     // The next cycle finishes the work and clears away what the killed one held under private
     // names: a copy not yet named, a source parked to be deleted.
@@ -148,8 +160,12 @@ TEST_P(CrashTest, EveryFileStaysWholeInOnePlace) {
     RunCycle(next);
     EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});
     EXPECT_EQ(ListFolder(m_destination), (std::vector<std::string>{Name(0), Name(1), Name(2)}));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(ReadFile(m_destination + "/" + Name(i)) == m_contents[i]) << Name(i);
+        if (delivered[i]) {
+            EXPECT_EQ(InodeOf(m_destination + "/" + Name(i)), delivered[i]) << Name(i);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CrashTest, ::testing::ValuesIn(kKillPoints),
