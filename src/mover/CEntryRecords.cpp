@@ -36,6 +36,14 @@ std::string RecordText(const struct stat& folder, const std::string& name) {
     return prefix + name;
 }
 
+// The folder is made with the first record; until then there is nothing to look for in it.
+// Whoever could change it could forge records, so it is used only while it is this user's own.
+enum class Open { kMakingIt, kIfThere };
+
+int OpenRecords(Open how) {
+    return OpenPrivateFolder(CEntryRecords::Folder(), how == Open::kMakingIt);
+}
+
 std::string ReadRecord(int recordsFd, const char* record) {
     const CFileDescriptor fd(
         Sys().openat(recordsFd, record, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
@@ -97,17 +105,9 @@ std::string CEntryRecords::Folder() {
     return std::string(home && *home ? home : "/") + "/.local/state/sorvane/copies";
 }
 
-int CEntryRecords::OpenFolder(Open how) {
-    const bool create = how == Open::kMakingIt;
-    const std::string folder = Folder();
-    if (create) MakeParentFolders(folder);
-    if (!(create ? MakePrivateFolder(folder) : IsPrivateFolder(folder))) return -1;
-    return Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-}
-
 int CEntryRecords::Add(int folderFd, const std::string& name, const struct stat& status) {
     struct stat folder;
-    const CFileDescriptor records(OpenFolder(Open::kMakingIt));
+    const CFileDescriptor records(OpenRecords(Open::kMakingIt));
     if (!records.IsOpen() || Sys().fstat(folderFd, &folder) != 0) return 0;
     const std::string text = RecordText(folder, name);
     const CFileDescriptor fd(Sys().openat(records.Get(), RecordName(status).c_str(),
@@ -117,12 +117,12 @@ int CEntryRecords::Add(int folderFd, const std::string& name, const struct stat&
 }
 
 void CEntryRecords::Remove(const struct stat& status) {
-    const CFileDescriptor records(OpenFolder(Open::kIfThere));
+    const CFileDescriptor records(OpenRecords(Open::kIfThere));
     if (records.IsOpen()) Sys().unlinkat(records.Get(), RecordName(status).c_str(), 0);
 }
 
 void CEntryRecords::RemoveLeftovers(std::initializer_list<int> folderFds) {
-    const CFileDescriptor records(OpenFolder(Open::kIfThere));
+    const CFileDescriptor records(OpenRecords(Open::kIfThere));
     DIR* dir = records.IsOpen() ? OpenFolderStream(records.Get()) : nullptr;
     if (!dir) return;
     std::vector<std::pair<int, std::string>> folders;  // each folder with its records' prefix

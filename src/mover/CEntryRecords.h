@@ -18,11 +18,6 @@ public:
     // ~/.local/state/sorvane/copies for other users.
     static std::string Folder();
 
-    // Opens that folder, made with the first record that needs it; -1 when it is not there, or
-    // is not this user's own alone: whoever could change it could forge records.
-    enum class Open { kMakingIt, kIfThere };
-    static int OpenFolder(Open how);
-
     // Records that name in the folder open at folderFd is the entry that status describes.
     // Nonzero on success; an entry without a record is simply never removed by a sweep.
     static int Add(int folderFd, const std::string& name, const struct stat& status);

@@ -8,8 +8,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "mover/CEntryRecords.h"
 #include "mover/CSourceWatch.h"
+#include "platform/CNamedLock.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 
@@ -19,6 +19,13 @@ namespace {
 constexpr std::size_t kRecordSize = 8192;
 constexpr std::string_view kSuffix = ".move";
 constexpr int kAttempts = 10;
+
+// The records serve a mover that was killed, not a power cut, after which they are not sure to be
+// there: they are not synced. So they live with the named locks, in the runtime folder, which is
+// memory where there is one, at no cost to the disks the files are moved on.
+std::string Folder() {
+    return CNamedLock::Folder() + "/moves";
+}
 
 // A record is named after the source's device and inode, which a claim holds for one mover.
 std::string RecordName(const struct stat& source) {
@@ -180,7 +187,7 @@ void CMoveRecord::Name(const std::string& copyName) {
 // copy was named. A sweep may hold it: the lock waits for the sweep, which gives up on a source
 // claimed here, and one that forgot the record meanwhile leaves a fresh one to be made.
 void CMoveRecord::Open() {
-    m_records.Reset(CEntryRecords::OpenFolder(CEntryRecords::Open::kMakingIt));
+    m_records.Reset(OpenPrivateFolder(Folder(), true));
     if (!m_records.IsOpen()) return;
     m_name = RecordName(m_watch.GetStatus());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -196,7 +203,7 @@ void CMoveRecord::Open() {
 }
 
 void CMoveRecord::FinishAll(int sourceFd) {
-    const CFileDescriptor records(CEntryRecords::OpenFolder(CEntryRecords::Open::kIfThere));
+    const CFileDescriptor records(OpenPrivateFolder(Folder(), false));
     DIR* dir = records.IsOpen() ? OpenFolderStream(records.Get()) : nullptr;
     if (!dir) return;
     while (const struct dirent* entry = Sys().readdir(dir)) {
@@ -227,7 +234,7 @@ void CMoveRecord::FinishAll(int sourceFd) {
 }
 
 bool CMoveRecord::Finish(const CSourceWatch& watch) {
-    const CFileDescriptor records(CEntryRecords::OpenFolder(CEntryRecords::Open::kIfThere));
+    const CFileDescriptor records(OpenPrivateFolder(Folder(), false));
     if (!records.IsOpen()) return false;
     CLeftRecord left(records.Get(), RecordName(watch.GetStatus()));
     if (!left.IsHeld()) return false;

@@ -10,8 +10,8 @@ class CSourceWatch;
 
 // A copy across file systems gets its final name before its source is deleted, so a mover killed
 // between the two steps leaves the file in both folders, and a later cycle would deliver it a
-// second time. For that moment the mover keeps a record of the move in the folder of its entry
-// records, locked while the mover lives: the source as it was copied, the destination folder,
+// second time. For that moment the mover keeps a record of the move in the runtime folder of its
+// user, locked while the mover lives: the source as it was copied, the destination folder,
 // and the copy's name and identity. A record found unlocked was left by a mover that was killed.
 // Its move is finished by deleting the source, but only while the source is the very file copied,
 // unchanged since, and the copy still has the name it was given; any other record is forgotten,

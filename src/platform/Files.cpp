@@ -87,19 +87,35 @@ bool NameIsFile(int folderFd, const std::string& name, const struct stat& status
            SameFile(named, status);
 }
 
+int MakePrivateFolder(const std::string& path) {
+    if (Sys().mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 0;
+    struct stat status;
+    return Sys().lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == geteuid();
+}
+
+namespace {
+
+// Makes the folders that lead to path where they are missing, as mkdir -p would.
 void MakeParentFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1))
         Sys().mkdir(path.substr(0, slash).c_str(), 0700);
 }
 
-int MakePrivateFolder(const std::string& path) {
-    if (Sys().mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 0;
-    return IsPrivateFolder(path);
-}
+}  // namespace
 
-int IsPrivateFolder(const std::string& path) {
+// Opened before it is looked at, so that what is looked at is what was opened; nearly always
+// there already, it is made only when opening finds nothing.
+int OpenPrivateFolder(const std::string& path, bool make) {
+    int fd = Sys().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0 && errno == ENOENT && make) {
+        MakeParentFolders(path);
+        if (MakePrivateFolder(path))
+            fd = Sys().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    }
     struct stat status;
-    return Sys().lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == geteuid();
+    if (fd < 0 || (Sys().fstat(fd, &status) == 0 && status.st_uid == geteuid())) return fd;
+    Sys().close(fd);
+    return -1;
 }

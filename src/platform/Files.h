@@ -45,13 +45,11 @@ bool SameFile(const struct stat& a, const struct stat& b);
 // describes, as a file reached by another name or another mount is.
 bool NameIsFile(int folderFd, const std::string& name, const struct stat& status);
 
-// Makes the folders that lead to path where they are missing, as mkdir -p would.
-void MakeParentFolders(const std::string& path);
-
 // Makes the folder at path, readable and writable by this user alone. Nonzero when it is a real
 // folder (not a link to one) that belongs to this user: anyone who could change it could plant
 // files in it.
 int MakePrivateFolder(const std::string& path);
 
-// Whether path is such a folder already.
-int IsPrivateFolder(const std::string& path);
+// Opens the folder at path for reading when it is such a folder. When there is nothing at path
+// and make is true, it is made first, with the folders that lead to it. -1 otherwise.
+int OpenPrivateFolder(const std::string& path, bool make);
