@@ -15,7 +15,7 @@
 
 namespace {
 
-// The source folder's path, the destination folder's and two names.
+// Room for the numbers, the destination folder's path and two names.
 constexpr std::size_t kRecordSize = 8192;
 constexpr std::string_view kSuffix = ".move";
 constexpr int kAttempts = 10;
@@ -69,7 +69,10 @@ bool Parse(const std::string& text, Record& r) {
         std::size_t(end) >= text.size() || text[std::size_t(end)] != '\n')
         return false;
     const std::size_t at = std::size_t(end) + 1;
-    if (text.size() - at != lengths[0] + lengths[1] + lengths[2]) return false;
+    const std::size_t rest = text.size() - at;
+    if (lengths[0] > rest || lengths[1] > rest - lengths[0] ||
+        lengths[2] != rest - lengths[0] - lengths[1])
+        return false;
     r.sourceName = text.substr(at, lengths[0]);
     r.destinationPath = text.substr(at + lengths[0], lengths[1]);
     r.copyName = text.substr(at + lengths[0] + lengths[1], lengths[2]);
