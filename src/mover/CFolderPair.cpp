@@ -14,17 +14,19 @@ CFolderPair::Reach CFolderPair::Open(const std::string& source, const std::strin
     return SameFolder() ? kDestinationUnreachable : kOpen;
 }
 
+bool CFolderPair::StatBoth(struct stat& source, struct stat& destination) const {
+    return m_destination.IsOpen() && Sys().fstat(m_source.Get(), &source) == 0 &&
+           Sys().fstat(m_destination.Get(), &destination) == 0;
+}
+
 // Also through ".", a link or a bind mount: moving a folder's files onto themselves would
 // achieve nothing at best.
 bool CFolderPair::SameFolder() const {
     struct stat source, destination;
-    return m_destination.IsOpen() && Sys().fstat(m_source.Get(), &source) == 0 &&
-           Sys().fstat(m_destination.Get(), &destination) == 0 && SameFile(source, destination);
+    return StatBoth(source, destination) && SameFile(source, destination);
 }
 
 bool CFolderPair::AcrossFileSystems() const {
     struct stat source, destination;
-    return m_destination.IsOpen() && Sys().fstat(m_source.Get(), &source) == 0 &&
-           Sys().fstat(m_destination.Get(), &destination) == 0 &&
-           source.st_dev != destination.st_dev;
+    return StatBoth(source, destination) && source.st_dev != destination.st_dev;
 }

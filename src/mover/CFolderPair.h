@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/CFileDescriptor.h"
@@ -25,6 +27,7 @@ public:
     int Destination() const { return m_destination.Get(); }
 
 private:
+    bool StatBoth(struct stat& source, struct stat& destination) const;
     bool SameFolder() const;
 
     CFileDescriptor m_source;

@@ -114,15 +114,15 @@ public:
         if (!m_fd.IsOpen() || Sys().flock(m_fd.Get(), LOCK_EX | LOCK_NB) != 0 ||
             Sys().fstat(m_fd.Get(), &opened) != 0 || !NameIsFile(recordsFd, m_name, opened))
             return;
-        m_held = true;
+        // A record that cannot be read is of no use to anyone.
         char text[kRecordSize];
         const ssize_t length = Sys().read(m_fd.Get(), text, sizeof text);
-        m_readable = length > 0 && Parse(std::string(text, std::size_t(length)), m_record);
+        m_held = length > 0 && Parse(std::string(text, std::size_t(length)), m_record);
+        if (!m_held) Forget();
     }
 
+    // Whether the record is this object's to act on: free to lock, and readable.
     bool IsHeld() const { return m_held; }
-    // A record that cannot be read is of no use to anyone.
-    bool IsReadable() const { return m_readable; }
     const Record& Get() const { return m_record; }
     void Forget() { Sys().unlinkat(m_recordsFd, m_name.c_str(), 0); }
 
@@ -132,7 +132,6 @@ private:
     CFileDescriptor m_fd;
     Record m_record;
     bool m_held = false;
-    bool m_readable = false;
 };
 
 // Finishes the move of the source that watch has claimed, as the record tells it. Unless the
@@ -214,10 +213,6 @@ void CMoveRecord::FinishAll(int sourceFd) {
         if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) continue;
         CLeftRecord left(records.Get(), std::string(name));
         if (!left.IsHeld()) continue;
-        if (!left.IsReadable()) {
-            left.Forget();
-            continue;
-        }
         const Record& r = left.Get();
         if (!IsFolder(sourceFd, r.sourceFolderDev, r.sourceFolderIno)) continue;
         CSourceWatch watch(sourceFd, r.sourceName);
@@ -240,10 +235,5 @@ bool CMoveRecord::Finish(const CSourceWatch& watch) {
     const CFileDescriptor records(OpenPrivateFolder(Folder(), false));
     if (!records.IsOpen()) return false;
     CLeftRecord left(records.Get(), RecordName(watch.GetStatus()));
-    if (!left.IsHeld()) return false;
-    if (!left.IsReadable()) {
-        left.Forget();
-        return false;
-    }
-    return FinishRecorded(left, watch);
+    return left.IsHeld() && FinishRecorded(left, watch);
 }

@@ -33,12 +33,6 @@ int OpenOwnEntry(int folderFd, const std::string& name, struct stat& status) {
     return -1;
 }
 
-// The name that links a file without one: linkat through /proc needs no capability, unlike
-// AT_EMPTY_PATH.
-std::string DescriptorPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
 }  // namespace
 
 // A named entry is removed only while its name still leads to it.
@@ -96,19 +90,27 @@ int CTempEntry::CreateSymlink(const std::string& target) {
 // times last, since writing the data moved them. Every change is made on the entry's own
 // descriptor.
 int CTempEntry::CopyAttributes(const struct stat& status, int sourceFd) {
-    // A link copy is held by an O_PATH descriptor, which fchown and futimens refuse: the "*at"
-    // calls with an empty name and AT_EMPTY_PATH act on that descriptor itself, not on a path,
-    // so nothing planted under the private name meanwhile can be reached.
-    const int owned =
-        geteuid() != 0 || (m_link ? Sys().fchownat(m_fd, "", status.st_uid, status.st_gid,
-                                                   AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)
-                                  : Sys().fchown(m_fd, status.st_uid, status.st_gid)) == 0;
+    const int owned = geteuid() != 0 || SetOwner(status.st_uid, status.st_gid) == 0;
     if (!owned && !CannotHold(errno)) return 0;
     if (!m_link && !CopyPermissions(status, sourceFd)) return 0;
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    // The empty name is the link's own O_PATH descriptor, as for its owner above.
-    if (m_link) return Sys().utimensat(m_fd, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
-    return Sys().futimens(m_fd, times) == 0;
+    return SetTimes(times) == 0;
+}
+
+// A link copy is held by an O_PATH descriptor, which fchown refuses.
+int CTempEntry::SetOwner(uid_t user, gid_t group) {
+    if (!m_link) return Sys().fchown(m_fd, user, group);
+    // Not by path: the empty name with AT_EMPTY_PATH is the link's own descriptor, so nothing
+    // planted under the private name meanwhile can be reached.
+    return Sys().fchownat(m_fd, "", user, group, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW);
+}
+
+// A link copy is held by an O_PATH descriptor, which futimens refuses.
+int CTempEntry::SetTimes(const struct timespec times[2]) {
+    if (!m_link) return Sys().futimens(m_fd, times);
+    // Not by path: the empty name with AT_EMPTY_PATH is the link's own descriptor, so nothing
+    // planted under the private name meanwhile can be reached.
+    return Sys().utimensat(m_fd, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW);
 }
 
 // Set-user-ID and set-group-ID are kept only where the copy has the file's owner and group: on a
@@ -130,6 +132,7 @@ int CTempEntry::CopyPermissions(const struct stat& status, int sourceFd) {
 // must lead to the entry made here, or the commit failed and the source stays.
 int CTempEntry::Commit(const std::string& finalName, bool replace) {
     if (m_name.empty()) {
+        // linkat through the descriptor's path needs no capability, unlike AT_EMPTY_PATH.
         if (Sys().linkat(AT_FDCWD, DescriptorPath(m_fd).c_str(), m_folderFd, finalName.c_str(),
                          AT_SYMLINK_FOLLOW) == 0) {
             m_committed = true;

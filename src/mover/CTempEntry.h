@@ -44,6 +44,8 @@ private:
     int CreateNamedFile();
     int NameFile();
     int CopyPermissions(const struct stat& status, int sourceFd);
+    int SetOwner(uid_t user, gid_t group);
+    int SetTimes(const struct timespec times[2]);
     void Record(const std::string& name);
 
     int m_folderFd;

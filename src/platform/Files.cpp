@@ -26,10 +26,14 @@ int OpenFolderToWriteIn(const std::string& path) {
     return Sys().open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
 }
 
+std::string DescriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 std::string PathOfFolder(int folderFd) {
     char path[PATH_MAX];
-    const std::string self = "/proc/self/fd/" + std::to_string(folderFd);
-    const ssize_t length = Sys().readlinkat(AT_FDCWD, self.c_str(), path, sizeof path);
+    const ssize_t length =
+        Sys().readlinkat(AT_FDCWD, DescriptorPath(folderFd).c_str(), path, sizeof path);
     return length > 0 && std::size_t(length) < sizeof path ? std::string(path, std::size_t(length))
                                                            : std::string();
 }

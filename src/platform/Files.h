@@ -19,6 +19,9 @@ int OpenFolderToList(const std::string& path);
 // working in only where it may be entered and written but not read (a drop box).
 int OpenFolderToWriteIn(const std::string& path);
 
+// The path under /proc that leads to whatever is open at fd, also a file without a name.
+std::string DescriptorPath(int fd);
+
 // The path that leads to the folder open at folderFd now, as the kernel knows it; empty when it
 // cannot be told.
 std::string PathOfFolder(int folderFd);
