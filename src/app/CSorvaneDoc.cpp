@@ -77,8 +77,7 @@ int CSorvaneDoc::Run() {
     }
     if (IsWatchEnabled()) m_arrivalWatch.Follow(GetSourcePath());
     CScanCycle cycle(*this, *this, CStopSignal(m_bRunning), &m_conflictNotices);
-    cycle.Run();
-    m_nextSettledAt = cycle.GetNextSettledAt();
+    m_nextSettledAt = cycle.Run().nextSettledAt;
     return 0;
 }
 

@@ -13,7 +13,7 @@
 #include "mover/WantedName.h"
 #include "platform/Files.h"
 
-int CScanCycle::Run() {
+CycleOutcome CScanCycle::Run() {
     const std::string source = m_settings.GetSourcePath();
     const std::string destination = m_settings.GetDestinationPath();
     const int scanTime = static_cast<int>(m_settings.GetScanTime());
@@ -23,12 +23,12 @@ int CScanCycle::Run() {
             m_reporter.ReportWarning(
                 "The source path \"%s\" is not accessible! I will try again in %d seconds.",
                 source.c_str(), scanTime);
-            return 0;
+            return {};
         case CFolderPair::kDestinationUnreachable:
             m_reporter.ReportWarning(
                 "The destination path \"%s\" is not accessible! I will try again in %d seconds.",
                 destination.c_str(), scanTime);
-            return 0;
+            return {};
         case CFolderPair::kOpen:
             break;
     }
@@ -44,11 +44,12 @@ int CScanCycle::Run() {
         SyncFolder(folders.Source());
         SyncFolder(folders.Destination());
     }
-    if (m_stop.Requested()) return 0;
+    const CycleOutcome outcome{count, m_nextSettledAt};
+    if (m_stop.Requested()) return outcome;
     if (m_pNotices) m_pNotices->EndCycle();
     // A quiet cycle that found nothing to report ends as silently as it began.
     if (m_bLookingReported) m_reporter.ReportInformation("%d file(s) moved", count);
-    return 0;
+    return outcome;
 }
 
 // Entries that another mover has claimed, that vanished, that are still settling, that are

@@ -11,6 +11,12 @@ class CFolderPair;
 class CConflictNotices;
 class CSourceWatch;
 
+// What a cycle found, for the worker to plan the pause after it.
+struct CycleOutcome {
+    int moved = 0;                  // files moved, as the cycle's last event counts them
+    std::time_t nextSettledAt = 0;  // first second at which a settling file may move; 0: none
+};
+
 // One scan-and-move cycle over the configured folders, reporting every step. A stop requested
 // meanwhile ends it between two files, or abandons the copy under way, and nothing more is
 // reported: the program is shutting down, and its shutdown is the last event.
@@ -22,17 +28,13 @@ public:
                CConflictNotices* notices = nullptr)
         : m_settings(settings), m_reporter(reporter), m_stop(stop), m_pNotices(notices) {}
 
-    // Runs the cycle; always returns 0 so that the worker pauses before the next one.
-    int Run();
+    // Runs the cycle; the worker pauses after it whatever it found.
+    CycleOutcome Run();
 
     // Moves the file of that bare name from the source folder into the destination folder.
     // 1 on success, 0 on failure, also when another mover has it or it is still settling;
     // reports nothing itself.
     int MoveOneFile(const std::string& name);
-
-    // After Run: the first second at which a file passed over as still settling may move;
-    // 0 when there was none.
-    std::time_t GetNextSettledAt() const { return m_nextSettledAt; }
 
 private:
     void MoveMatches(const CFolderPair& folders, int& count);
