@@ -29,7 +29,7 @@
 #include "app/CHeadlessView.h"
 #include "app/CSorvaneDoc.h"
 #include "events/CEventHub.h"
-#include "mover/CSourceWatch.h"
+#include "mover/CClaimedSource.h"
 
 extern char** environ;
 
@@ -121,8 +121,10 @@ void BareMove(const std::string& source, const std::string& destination, bool gu
     while (const dirent* entry = readdir(folder)) {
         if (entry->d_type != DT_REG) continue;
         const std::string from = source + "/" + entry->d_name;
-        CSourceWatch watch(dirfd(folder), entry->d_name);
-        if (guarded && watch.Begin(DT_REG, 0) != CSourceWatch::kClaimed) std::abort();
+        CClaimedSource claimed(dirfd(folder), entry->d_name);
+        MoveFailure failure;
+        if (guarded && claimed.Begin(DT_REG, {}, nullptr, failure) != CClaimedSource::kClaimed)
+            std::abort();
         rename(from.c_str(), (destination + "/" + entry->d_name).c_str());
     }
     closedir(folder);

@@ -76,7 +76,7 @@ int CSorvaneDoc::Run() {
         m_bLogSettled = true;
     }
     if (IsWatchEnabled()) m_arrivalWatch.Follow(GetSourcePath());
-    CScanCycle cycle(*this, *this, CStopSignal(m_bRunning), &m_conflictNotices);
+    CScanCycle cycle(*this, *this, CStopSignal(m_bRunning), &m_cycleMemory);
     m_nextSettledAt = cycle.Run().nextSettledAt;
     return 0;
 }

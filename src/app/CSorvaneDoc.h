@@ -8,7 +8,7 @@
 #include "config/CSettings.h"
 #include "events/CEventReporter.h"
 #include "mover/CArrivalWatch.h"
-#include "mover/CConflictNotices.h"
+#include "mover/CCycleMemory.h"
 
 class IEventQueue;
 
@@ -52,7 +52,7 @@ protected:
 
 private:
     CArrivalWatch m_arrivalWatch;
-    CConflictNotices m_conflictNotices;
+    CCycleMemory m_cycleMemory;
     std::time_t m_nextSettledAt = 0;
     IEventQueue& m_events;
     std::string m_strPathName;

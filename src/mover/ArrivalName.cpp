@@ -12,11 +12,24 @@ constexpr int kRenameAttempts = 10000;
 
 }  // namespace
 
-std::string ArrivalName(const std::string& name, int attempt) {
-    if (attempt == 0) return name;
+namespace {
+
+// name with the tag before its extension: "name (tag).ext".
+std::string Tagged(const std::string& name, const std::string& tag) {
     const std::size_t dot = name.rfind('.');
     const std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
-    return name.substr(0, split) + " (" + std::to_string(attempt) + ")" + name.substr(split);
+    return name.substr(0, split) + " (" + tag + ")" + name.substr(split);
+}
+
+}  // namespace
+
+std::string ArrivalName(const std::string& name, int attempt) {
+    return attempt == 0 ? name : Tagged(name, std::to_string(attempt));
+}
+
+std::string RecoveredName(const std::string& name, int attempt) {
+    if (attempt == 0) return name;
+    return Tagged(name, attempt == 1 ? "recovered" : "recovered " + std::to_string(attempt));
 }
 
 bool DestinationKeepsItsFile(OnConflict onConflict, const std::string& name,

@@ -12,6 +12,10 @@
 // extension is what follows the last dot that does not begin the name.
 std::string ArrivalName(const std::string& name, int attempt);
 
+// The name a file goes back under in its own folder at the given attempt, when it was moved
+// aside by mistake: its own name first, then "name (recovered).ext", "name (recovered 2).ext"...
+std::string RecoveredName(const std::string& name, int attempt);
+
 // Whether the destination keeps the entry it has under name, the file described by source staying
 // where it is: under OnConflict=skip when there is one, under newer when it is at least as recent.
 bool DestinationKeepsItsFile(OnConflict onConflict, const std::string& name,

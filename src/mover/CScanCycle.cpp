@@ -1,17 +1,46 @@
 #include "mover/CScanCycle.h"
 
+#include <optional>
+
 #include "config/CSettings.h"
 #include "events/CEventReporter.h"
 #include "mover/ArrivalName.h"
-#include "mover/CConflictNotices.h"
+#include "mover/CClaimedSource.h"
+#include "mover/CCycleMemory.h"
 #include "mover/CDirectorySearch.h"
-#include "mover/CEntryRecords.h"
 #include "mover/CFolderPair.h"
-#include "mover/CMoveRecord.h"
-#include "mover/CSourceWatch.h"
+#include "mover/CMoveJournal.h"
 #include "mover/MoveFileDurably.h"
 #include "mover/WantedName.h"
 #include "platform/Files.h"
+#include "platform/SysCalls.h"
+
+namespace {
+
+using PutBackList = std::vector<std::pair<std::string, std::string>>;
+
+// The entry claimed afresh in source, the one before it given up first.
+CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source, int folderFd,
+                                 const std::string& name, unsigned char type,
+                                 CClaimedSource::Settle settle, const CMoveJournal* journal,
+                                 MoveFailure& failure) {
+    source.reset();
+    source.emplace(folderFd, name);
+    return source->Begin(type, settle, journal, failure);
+}
+
+}  // namespace
+
+CScanCycle::CScanCycle(const CSettings& settings, CEventReporter& reporter, CStopSignal stop,
+                       CCycleMemory* memory)
+    : m_settings(settings), m_reporter(reporter), m_stop(stop), m_pMemory(memory) {
+    if (!m_pMemory) {
+        m_ownMemory = std::make_unique<CCycleMemory>();
+        m_pMemory = m_ownMemory.get();
+    }
+}
+
+CScanCycle::~CScanCycle() = default;
 
 CycleOutcome CScanCycle::Run() {
     const std::string source = m_settings.GetSourcePath();
@@ -32,35 +61,88 @@ CycleOutcome CScanCycle::Run() {
         case CFolderPair::kOpen:
             break;
     }
-    // What a mover that was killed held under private names would otherwise stay for good, and
-    // the files it had copied but not yet deleted would be delivered twice.
-    CEntryRecords::RemoveLeftovers({folders.Source(), folders.Destination()});
-    CMoveRecord::FinishAll(folders.Source());
+    if (!FoldersOnTheirFileSystems(folders)) return {};
+    // What a mover that was killed left half done is finished or undone first: a copy under a
+    // private name, a file copied but its source not yet deleted, a source parked to be deleted.
+    CMoveJournal journal;
+    const bool journaled = folders.AcrossFileSystems() && OpenJournal(journal);
+    if (journaled) {
+        PutBackList putBack;
+        journal.Recover(folders, putBack);
+        ReportPutBack(putBack);
+    }
     if (!m_settings.IsQuietIdle()) ReportLookingFor();
-    int count = 0;
-    MoveMatches(folders, count);
+    CycleOutcome outcome;
+    MoveMatches(folders, journaled ? &journal : nullptr, outcome);
     // The renames of this cycle become durable together, before the count tells of them.
-    if (count > 0) {
+    if (outcome.moved > 0) {
         SyncFolder(folders.Source());
         SyncFolder(folders.Destination());
     }
-    const CycleOutcome outcome{count, m_nextSettledAt};
-    if (m_stop.Requested()) return outcome;
-    if (m_pNotices) m_pNotices->EndCycle();
+    if (!m_stop.Requested()) {
+        m_pMemory->conflictNotices.EndCycle();
+        m_pMemory->settling.EndCycle();
+    }
     // A quiet cycle that found nothing to report ends as silently as it began.
-    if (m_bLookingReported) m_reporter.ReportInformation("%d file(s) moved", count);
+    if (m_bLookingReported) m_reporter.ReportInformation("%d file(s) moved", outcome.moved);
     return outcome;
+}
+
+// A folder whose file system went away (unmounted, say) leaves the bare mount point in its
+// place: files moved there would fill the file system below and be hidden once it comes back.
+bool CScanCycle::FoldersOnTheirFileSystems(const CFolderPair& folders) {
+    struct stat source, destination;
+    if (Sys().fstat(folders.Source(), &source) != 0 ||
+        Sys().fstat(folders.Destination(), &destination) != 0)
+        return true;
+    CCycleMemory& memory = *m_pMemory;
+    if (memory.sourceDevice == 0) {
+        memory.sourceDevice = source.st_dev;
+        memory.destinationDevice = destination.st_dev;
+    }
+    const bool sourceMoved = source.st_dev != memory.sourceDevice;
+    const bool destinationMoved = destination.st_dev != memory.destinationDevice;
+    if (!sourceMoved && !destinationMoved) {
+        memory.deviceChangeReported = false;
+        return true;
+    }
+    if (!memory.deviceChangeReported) {
+        memory.deviceChangeReported = true;
+        const std::string path =
+            sourceMoved ? m_settings.GetSourcePath() : m_settings.GetDestinationPath();
+        m_reporter.ReportWarning(sourceMoved ? "The source path \"%s\" is now on another file system"
+                                             : "The destination path \"%s\" is now on another "
+                                               "file system",
+                                 path.c_str());
+    }
+    return false;
+}
+
+// Without the journal a move across file systems still goes on, as it always could: a kill
+// between its steps may then leave the file in both folders, whole in each.
+bool CScanCycle::OpenJournal(CMoveJournal& journal) {
+    std::string reason;
+    if (journal.Open(reason)) {
+        m_pMemory->journalRefusalReported = false;
+        return true;
+    }
+    if (!m_pMemory->journalRefusalReported) {
+        m_pMemory->journalRefusalReported = true;
+        m_reporter.ReportWarning(
+            "Unfinished moves cannot be recorded in \"%s\" (%s); files are moved without such "
+            "records",
+            CMoveJournal::Path().c_str(), reason.c_str());
+    }
+    return false;
 }
 
 // Entries that another mover has claimed, that vanished, that are still settling, that are
 // excluded or that a killed mover had delivered already are passed over like folders: they are
 // not this cycle's to move or to report.
-void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
-    const std::string destination = m_settings.GetDestinationPath();
-    const int scanTime = static_cast<int>(m_settings.GetScanTime());
-    // A mover that copies may take over a file that another one, killed during this cycle, had
-    // delivered already; the record of that move is looked up before each file is copied.
+void CScanCycle::MoveMatches(const CFolderPair& folders, const CMoveJournal* journal,
+                             CycleOutcome& outcome) {
     const bool copies = folders.AcrossFileSystems();
+    const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
     CDirectorySearch search;
     int more =
         search.FindFile(folders.Source(), m_settings.GetSourcePath(), m_settings.GetWildCard());
@@ -68,57 +150,108 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
         more = search.FindNextFile();
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
-        CSourceWatch watch(folders.Source(), name);
-        const CSourceWatch::Claim claim = watch.Begin(search.GetType(), m_settings.GetSettleTime());
-        if (claim == CSourceWatch::kSettling &&
-            (m_nextSettledAt == 0 || watch.GetSettledAt() < m_nextSettledAt))
-            m_nextSettledAt = watch.GetSettledAt();
-        if (claim == CSourceWatch::kPassOver || claim == CSourceWatch::kSettling) continue;
-        if (claim == CSourceWatch::kClaimed && copies && CMoveRecord::Finish(watch)) continue;
-        if (claim == CSourceWatch::kClaimed && KeptByConflict(watch, folders.Destination()))
+        std::optional<CClaimedSource> source;
+        MoveFailure failure;
+        CClaimedSource::Claim claim = ClaimEntry(source, folders.Source(), name, search.GetType(),
+                                                 settle, journal, failure);
+        // A mover killed during this very move left its record: what it did is finished, or
+        // undone and the file claimed afresh.
+        if (claim == CClaimedSource::kClaimed && source->Record().Left()) {
+            PutBackList putBack;
+            const bool delivered = CMoveJournal::RecoverLeft(*source, putBack);
+            ReportPutBack(putBack);
+            if (delivered) continue;
+            claim = ClaimEntry(source, folders.Source(), name, search.GetType(), settle, journal,
+                               failure);
+        }
+        if (claim == CClaimedSource::kSettling &&
+            (outcome.nextSettledAt == 0 || source->GetSettledAt() < outcome.nextSettledAt))
+            outcome.nextSettledAt = source->GetSettledAt();
+        if (claim == CClaimedSource::kPassOver || claim == CClaimedSource::kSettling) continue;
+        const bool claimed = claim == CClaimedSource::kClaimed;
+        if ((claimed || claim == CClaimedSource::kOtherKind) && KeptAsUnsafe(*source, copies))
             continue;
-        ReportLookingFor();
-        m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
-                                     destination.c_str());
-        std::string arrivedAs;
-        const int moved = claim == CSourceWatch::kClaimed &&
-                          MoveFileDurably(watch, folders.Destination(), m_stop,
-                                          m_settings.GetOnConflict(), arrivedAs);
-        if (m_stop.Requested()) {
-            count += moved;
-            break;
-        }
-        if (moved) {
-            m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
-                                         destination.c_str());
-            // Only OnConflict=rename gives another name; the user must be able to find it.
-            if (arrivedAs != name)
-                m_reporter.ReportInformation("File \"%s\" arrived as \"%s\"", name.c_str(),
-                                             arrivedAs.c_str());
-            ++count;
-        } else {
-            m_reporter.ReportWarning(
-                "Failed to move file \"%s\" to destination path \"%s\". Will try again in %d "
-                "second(s)",
-                name.c_str(), destination.c_str(), scanTime);
-        }
+        if (claimed && KeptByConflict(*source, folders.Destination())) continue;
+        MoveOne(folders, *source, claimed, failure, outcome);
     }
     search.Close();
 }
 
+// A source that could not be claimed (a writer has it, it cannot be read) fails as a move. A move
+// that completed while a stop was asked for is reported all the same: the file is in the
+// destination, and the log must say so.
+void CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
+                         MoveFailure failure, CycleOutcome& outcome) {
+    const std::string& name = source.GetName();
+    const std::string destination = m_settings.GetDestinationPath();
+    ReportLookingFor();
+    m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
+                                 destination.c_str());
+    std::string arrivedAs;
+    const bool moved = claimed && MoveFileDurably(source, folders.Destination(), m_stop,
+                                                  m_settings.GetOnConflict(), arrivedAs, failure);
+    if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
+    if (moved) {
+        m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
+                                     destination.c_str());
+        // Only OnConflict=rename gives another name; the user must be able to find it.
+        if (arrivedAs != name)
+            m_reporter.ReportInformation("File \"%s\" arrived as \"%s\"", name.c_str(),
+                                         arrivedAs.c_str());
+        ++outcome.moved;
+        return;
+    }
+    outcome.failures.emplace_back(name, failure);
+    if (failure.step == MoveStep::kStopped) {
+        m_reporter.ReportWarning("Moving file \"%s\" was abandoned at shutdown; it stays in \"%s\"",
+                                 name.c_str(), m_settings.GetSourcePath().c_str());
+        return;
+    }
+    m_reporter.ReportWarning(
+        "Failed to move file \"%s\" to destination path \"%s\". Will try again in %d second(s)",
+        name.c_str(), destination.c_str(), static_cast<int>(m_settings.GetScanTime()));
+}
+
 // With OnConflict=skip, or newer and a destination file at least as recent, the file stays in
 // the source; that is said once per file, and again only once it has changed.
-bool CScanCycle::KeptByConflict(const CSourceWatch& watch, int destinationFd) {
-    if (!DestinationKeepsItsFile(m_settings.GetOnConflict(), watch.GetName(), watch.GetStatus(),
-                                 destinationFd))
+bool CScanCycle::KeptByConflict(const CClaimedSource& source, int destinationFd) {
+    if (!DestinationKeepsItsFile(m_settings.GetOnConflict(), source.GetName(),
+                                 source.GetStatus(), destinationFd))
         return false;
-    if (!m_pNotices || m_pNotices->IsNew(watch.GetName(), watch.GetStatus())) {
+    if (m_pMemory->conflictNotices.IsNew(source.GetName(), source.GetStatus())) {
         ReportLookingFor();
         const std::string destination = m_settings.GetDestinationPath();
         m_reporter.ReportWarning("File \"%s\" already exists in \"%s\"; not moved",
-                                 watch.GetName().c_str(), destination.c_str());
+                                 source.GetName().c_str(), destination.c_str());
     }
     return true;
+}
+
+// FIFOs, sockets and devices never move. Nor, within one file system, does a set-user-ID or
+// set-group-ID file with more than one link: the rename would hand the destination a file whose
+// other name someone else may keep and change. Each is said once, not at every cycle.
+bool CScanCycle::KeptAsUnsafe(const CClaimedSource& source, bool copies) {
+    const struct stat& status = source.GetStatus();
+    const bool otherKind = !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode);
+    const bool linkedSetId =
+        !copies && S_ISREG(status.st_mode) && status.st_nlink > 1 &&
+        (status.st_mode & (S_ISUID | S_ISGID)) != 0;
+    if (!otherKind && !linkedSetId) return false;
+    if (!m_pMemory->unmovableReported.insert({status.st_dev, status.st_ino}).second) return true;
+    ReportLookingFor();
+    m_reporter.ReportWarning(otherKind ? "File \"%s\" is not a regular file or a link; not moved"
+                                       : "File \"%s\" is set-user-ID or set-group-ID and has "
+                                         "other links; not moved",
+                             source.GetName().c_str());
+    return true;
+}
+
+void CScanCycle::ReportPutBack(const std::vector<std::pair<std::string, std::string>>& putBack) {
+    for (const auto& [name, putAs] : putBack) {
+        ReportLookingFor();
+        m_reporter.ReportWarning("File \"%s\" could not go back under its name and is now \"%s\"",
+                                 name.c_str(), putAs.c_str());
+    }
 }
 
 void CScanCycle::ReportLookingFor() {
@@ -133,9 +266,15 @@ int CScanCycle::MoveOneFile(const std::string& name) {
     if (folders.Open(m_settings.GetSourcePath(), m_settings.GetDestinationPath()) !=
         CFolderPair::kOpen)
         return 0;
-    CSourceWatch watch(folders.Source(), name);
+    CMoveJournal journal;
+    std::string reason;
+    const bool journaled = folders.AcrossFileSystems() && journal.Open(reason);
+    CClaimedSource source(folders.Source(), name);
+    MoveFailure failure;
     std::string arrivedAs;
-    return watch.Begin(DT_UNKNOWN, m_settings.GetSettleTime()) == CSourceWatch::kClaimed &&
-           MoveFileDurably(watch, folders.Destination(), m_stop, m_settings.GetOnConflict(),
-                           arrivedAs);
+    const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
+    return source.Begin(DT_UNKNOWN, settle, journaled ? &journal : nullptr, failure) ==
+               CClaimedSource::kClaimed &&
+           MoveFileDurably(source, folders.Destination(), m_stop, m_settings.GetOnConflict(),
+                           arrivedAs, failure);
 }

@@ -1,32 +1,39 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mover/CStopSignal.h"
+#include "mover/MoveFailure.h"
 
 class CSettings;
 class CEventReporter;
 class CFolderPair;
-class CConflictNotices;
-class CSourceWatch;
+class CClaimedSource;
+class CMoveJournal;
+struct CCycleMemory;
 
 // What a cycle found, for the worker to plan the pause after it.
 struct CycleOutcome {
     int moved = 0;                  // files moved, as the cycle's last event counts them
     std::time_t nextSettledAt = 0;  // first second at which a settling file may move; 0: none
+    // The moves that failed, each with the step and the reason.
+    std::vector<std::pair<std::string, MoveFailure>> failures;
 };
 
 // One scan-and-move cycle over the configured folders, reporting every step. A stop requested
-// meanwhile ends it between two files, or abandons the copy under way, and nothing more is
-// reported: the program is shutting down, and its shutdown is the last event.
+// meanwhile ends it between two files, or abandons the copy under way; a move that completed is
+// still reported, with the count of the cut cycle, and an abandoned copy says so.
 class CScanCycle {
 public:
-    // notices carries the conflicts already reported from one cycle to the next; without it,
-    // each cycle reports them anew.
+    // memory carries what one cycle tells the next (conflicts and problems already reported,
+    // files watched settle); without it, each cycle starts afresh.
     CScanCycle(const CSettings& settings, CEventReporter& reporter, CStopSignal stop = {},
-               CConflictNotices* notices = nullptr)
-        : m_settings(settings), m_reporter(reporter), m_stop(stop), m_pNotices(notices) {}
+               CCycleMemory* memory = nullptr);
+    ~CScanCycle();
 
     // Runs the cycle; the worker pauses after it whatever it found.
     CycleOutcome Run();
@@ -37,14 +44,21 @@ public:
     int MoveOneFile(const std::string& name);
 
 private:
-    void MoveMatches(const CFolderPair& folders, int& count);
-    bool KeptByConflict(const CSourceWatch& watch, int destinationFd);
+    bool FoldersOnTheirFileSystems(const CFolderPair& folders);
+    bool OpenJournal(CMoveJournal& journal);
+    void MoveMatches(const CFolderPair& folders, const CMoveJournal* journal,
+                     CycleOutcome& outcome);
+    void MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
+                 MoveFailure failure, CycleOutcome& outcome);
+    bool KeptByConflict(const CClaimedSource& source, int destinationFd);
+    bool KeptAsUnsafe(const CClaimedSource& source, bool copies);
+    void ReportPutBack(const std::vector<std::pair<std::string, std::string>>& putBack);
     void ReportLookingFor();
 
     const CSettings& m_settings;
     CEventReporter& m_reporter;
     const CStopSignal m_stop;
-    CConflictNotices* m_pNotices;
+    CCycleMemory* m_pMemory;
+    std::unique_ptr<CCycleMemory> m_ownMemory;
     bool m_bLookingReported = false;
-    std::time_t m_nextSettledAt = 0;
 };

@@ -1,10 +1,8 @@
 #include "mover/CTempEntry.h"
 
 #include <errno.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include "mover/CEntryRecords.h"
 #include "mover/PrivateName.h"
 #include "platform/AccessList.h"
 #include "platform/Files.h"
@@ -39,7 +37,6 @@ int OpenOwnEntry(int folderFd, const std::string& name, struct stat& status) {
 CTempEntry::~CTempEntry() {
     if (!m_committed && !m_name.empty() && NameIsFile(m_folderFd, m_name, m_status))
         Sys().unlinkat(m_folderFd, m_name.c_str(), 0);
-    if (!m_committed && m_recorded) CEntryRecords::Remove(m_status);
     if (m_fd >= 0) Sys().close(m_fd);
 }
 
@@ -47,23 +44,21 @@ int CTempEntry::CreateFile() {
     m_fd = Sys().openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd < 0) return CreateNamedFile();
     if (Sys().fstat(m_fd, &m_status) != 0) return -1;
-    Sys().flock(m_fd, LOCK_EX | LOCK_NB);
     return m_fd;
 }
 
-// Creation is exclusive, so a name taken by anyone else is passed over. The file stays locked
-// while it is written, which tells a sweep for leftovers to pass it over.
+// Creation is exclusive, so a name taken by anyone else is passed over.
 int CTempEntry::CreateNamedFile() {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string name = NextPrivateName();
+        Tell(name, nullptr);
         m_fd = Sys().openat(m_folderFd, name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_fd < 0 && errno == EEXIST) continue;
         if (m_fd < 0) return -1;
         m_name = name;
         if (Sys().fstat(m_fd, &m_status) != 0) return -1;
-        Sys().flock(m_fd, LOCK_EX | LOCK_NB);
-        Record(name);
+        Tell(name, &m_status);
         return m_fd;
     }
     return -1;
@@ -72,6 +67,7 @@ int CTempEntry::CreateNamedFile() {
 int CTempEntry::CreateSymlink(const std::string& target) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string name = NextPrivateName();
+        Tell(name, nullptr);
         if (Sys().symlinkat(target.c_str(), m_folderFd, name.c_str()) != 0) {
             if (errno == EEXIST) continue;
             return 0;
@@ -79,7 +75,7 @@ int CTempEntry::CreateSymlink(const std::string& target) {
         m_name = name;
         m_link = true;
         if (Sys().fstatat(m_folderFd, name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-        Record(name);
+        Tell(name, &m_status);
         m_fd = OpenOwnEntry(m_folderFd, name, m_status);
         return m_fd >= 0;
     }
@@ -144,19 +140,18 @@ int CTempEntry::Commit(const std::string& finalName, bool replace) {
         !RenameEntry(m_folderFd, m_name, m_folderFd, finalName, replace))
         return 0;
     m_committed = true;
-    CEntryRecords::Remove(m_status);
     return NameIsFile(m_folderFd, finalName, m_status);
 }
 
-void CTempEntry::Record(const std::string& name) {
-    m_recorded = CEntryRecords::Add(m_folderFd, name, m_status) || m_recorded;
+void CTempEntry::Tell(const std::string& name, const struct stat* entry) {
+    if (m_onPrivateName) m_onPrivateName(name, entry);
 }
 
 int CTempEntry::NameFile() {
     const std::string self = DescriptorPath(m_fd);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string name = NextPrivateName();
-        Record(name);  // before the name exists, so that no named copy is ever unrecorded
+        Tell(name, &m_status);  // before the name exists, so that no named copy is ever unrecorded
         if (Sys().linkat(AT_FDCWD, self.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW) ==
             0) {
             m_name = name;

@@ -2,18 +2,24 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 // A new entry in a folder that becomes a final name in one step, replacing what had that name.
 // A file is made without any name where the file system allows it (O_TMPFILE), so that a copy
 // cut short by a crash leaves nothing behind; it is named only when it is complete. Elsewhere,
-// and for links, the entry has a private name until then, recorded as this program's own so
-// that a later sweep may remove it should this mover be killed. Until committed, the entry is
-// removed again when the object goes away, so that a failed copy leaves nothing behind.
+// and for links, the entry has a private name until then, told to the journal of the move before
+// it exists, so that a later cycle may remove it should this mover be killed. Until committed,
+// the entry is removed again when the object goes away, so that a failed copy leaves nothing
+// behind.
 class CTempEntry {
 public:
+    // Told each private name before the entry gets it (entry nullptr), and again once it has it.
+    using PrivateNameHandler = std::function<void(const std::string& name, const struct stat* entry)>;
+
     // An entry in the folder open at folderFd.
-    explicit CTempEntry(int folderFd) : m_folderFd(folderFd) {}
+    explicit CTempEntry(int folderFd, PrivateNameHandler onPrivateName = {})
+        : m_folderFd(folderFd), m_onPrivateName(std::move(onPrivateName)) {}
     ~CTempEntry();
     CTempEntry(const CTempEntry&) = delete;
     CTempEntry& operator=(const CTempEntry&) = delete;
@@ -40,19 +46,22 @@ public:
     // The entry's state once created: its device and inode stay with it under any name.
     const struct stat& GetStatus() const { return m_status; }
 
+    // The file's descriptor, or the link's O_PATH one; -1 before either is created.
+    int GetDescriptor() const { return m_fd; }
+
 private:
     int CreateNamedFile();
     int NameFile();
     int CopyPermissions(const struct stat& status, int sourceFd);
     int SetOwner(uid_t user, gid_t group);
     int SetTimes(const struct timespec times[2]);
-    void Record(const std::string& name);
+    void Tell(const std::string& name, const struct stat* entry);
 
     int m_folderFd;
     std::string m_name;
     int m_fd = -1;  // the file, or the link opened as a path
     struct stat m_status {};
+    PrivateNameHandler m_onPrivateName;
     bool m_link = false;
-    bool m_recorded = false;
     bool m_committed = false;
 };

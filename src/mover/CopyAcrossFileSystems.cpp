@@ -1,11 +1,14 @@
 #include "mover/CopyAcrossFileSystems.h"
 
+#include <errno.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 
 #include "mover/ArrivalName.h"
-#include "mover/CMoveRecord.h"
-#include "mover/CSourceWatch.h"
+#include "mover/CClaimedSource.h"
+#include "mover/CDeliveredCopy.h"
+#include "mover/CStopSignal.h"
 #include "mover/CTempEntry.h"
 #include "mover/CopyFileData.h"
 #include "platform/Files.h"
@@ -13,29 +16,39 @@
 
 namespace {
 
-int CopyRegularFile(CTempEntry& copy, const CSourceWatch& watch, const CStopSignal& stop) {
+bool CopyRegularFile(CTempEntry& copy, const CClaimedSource& source, const CStopSignal& stop,
+                     MoveFailure& failure) {
     const int fd = copy.CreateFile();
-    return fd >= 0 && CopyFileData(watch.GetDescriptor(), fd, watch, stop) &&
-           copy.CopyAttributes(watch.GetStatus(), watch.GetDescriptor()) && Sys().fsync(fd) == 0;
+    if (fd < 0) return failure.Set(MoveStep::kCreateCopy);
+    if (!CopyFileData(source.GetDescriptor(), fd, source, stop))
+        return failure.Set(stop.Requested()  ? MoveStep::kStopped
+                           : errno == 0      ? MoveStep::kSourceChanged
+                                             : MoveStep::kCopyData);
+    if (!copy.CopyAttributes(source.GetStatus(), source.GetDescriptor()))
+        return failure.Set(MoveStep::kCopyAttributes);
+    return Sys().fsync(fd) == 0 || failure.Set(MoveStep::kSyncCopy);
 }
 
 // A link is copied as the link itself, never the file it leads to; the sync of the folder
 // makes it durable.
-int CopySymlink(CTempEntry& copy, const CSourceWatch& watch) {
+bool CopySymlink(CTempEntry& copy, const CClaimedSource& source, MoveFailure& failure) {
     char target[PATH_MAX];
     const ssize_t length =
-        Sys().readlinkat(watch.GetFolder(), watch.GetName().c_str(), target, sizeof target);
-    if (length < 0 || std::size_t(length) >= sizeof target) return 0;
-    return copy.CreateSymlink(std::string(target, std::size_t(length))) &&
-           copy.CopyAttributes(watch.GetStatus(), -1);
+        Sys().readlinkat(source.GetFolder(), source.GetName().c_str(), target, sizeof target);
+    if (length < 0) return failure.Set(MoveStep::kCopyData);
+    if (std::size_t(length) >= sizeof target) return failure.Set(MoveStep::kCopyData, ENAMETOOLONG);
+    if (!copy.CreateSymlink(std::string(target, std::size_t(length))))
+        return failure.Set(MoveStep::kCreateCopy);
+    return copy.CopyAttributes(source.GetStatus(), -1) || failure.Set(MoveStep::kCopyAttributes);
 }
 
 // FIFOs, sockets and devices are never opened, so never copied.
-int MakeCopy(CTempEntry& copy, const CSourceWatch& watch, const CStopSignal& stop) {
-    const mode_t mode = watch.GetStatus().st_mode;
-    if (S_ISREG(mode)) return CopyRegularFile(copy, watch, stop);
-    if (S_ISLNK(mode)) return CopySymlink(copy, watch);
-    return 0;
+bool MakeCopy(CTempEntry& copy, const CClaimedSource& source, const CStopSignal& stop,
+              MoveFailure& failure) {
+    const mode_t mode = source.GetStatus().st_mode;
+    if (S_ISREG(mode)) return CopyRegularFile(copy, source, stop, failure);
+    if (S_ISLNK(mode)) return CopySymlink(copy, source, failure);
+    return failure.Set(MoveStep::kNotMovable, 0);
 }
 
 // A file never replaces a folder: a copy made for that name would only be thrown away, at every
@@ -47,29 +60,93 @@ bool FolderHasTheName(int destinationFd, const std::string& name, OnConflict onC
            S_ISDIR(existing.st_mode);
 }
 
+// What the journal holds of the move from the start: the source as claimed and the two folders.
+void BeginEntry(CClaimedSource& source, int destinationFd) {
+    CJournalRecord& record = source.Record();
+    struct stat sourceFolder, destinationFolder;
+    if (!record.IsHeld() || Sys().fstat(source.GetFolder(), &sourceFolder) != 0 ||
+        Sys().fstat(destinationFd, &destinationFolder) != 0)
+        return;
+    const struct stat& s = source.GetStatus();
+    JournalEntry& e = record.Entry();
+    e = JournalEntry{};
+    e.sourceFolderDev = sourceFolder.st_dev;
+    e.sourceFolderIno = sourceFolder.st_ino;
+    e.sourceDev = s.st_dev;
+    e.sourceIno = s.st_ino;
+    e.size = s.st_size;
+    e.mtimeSec = s.st_mtim.tv_sec;
+    e.mtimeNsec = s.st_mtim.tv_nsec;
+    e.ctimeSec = s.st_ctim.tv_sec;
+    e.ctimeNsec = s.st_ctim.tv_nsec;
+    e.destinationFolderDev = destinationFolder.st_dev;
+    e.destinationFolderIno = destinationFolder.st_ino;
+    e.sourceName = source.GetName();
+    e.destinationPath = PathOfFolder(destinationFd);
+}
+
+// The copy's private name, before it exists and again with the copy's identity once it does.
+void RecordPrivateName(CJournalRecord& record, const std::string& name, const struct stat* copy) {
+    if (!record.IsHeld()) return;
+    JournalEntry& e = record.Entry();
+    e.copyPrivateName = name;
+    e.copyDev = copy ? std::uintmax_t(copy->st_dev) : 0;
+    e.copyIno = copy ? std::uintmax_t(copy->st_ino) : 0;
+    record.Write();
+}
+
+// The copy's identity and the generation of its inode, where the file system keeps one, tell
+// it from any later file given the same inode number.
+void RecordNaming(CJournalRecord& record, const CTempEntry& copy, const std::string& name) {
+    if (!record.IsHeld()) return;
+    JournalEntry& e = record.Entry();
+    e.stage = JournalEntry::Stage::kNaming;
+    e.copyDev = copy.GetStatus().st_dev;
+    e.copyIno = copy.GetStatus().st_ino;
+    unsigned generation = 0;
+    e.hasGeneration = S_ISREG(copy.GetStatus().st_mode) &&
+                      Sys().ioctl(copy.GetDescriptor(), FS_IOC_GETVERSION, &generation) == 0;
+    e.copyGeneration = generation;
+    e.copyName = name;
+    record.Write();
+}
+
 }  // namespace
 
-int CopyAcrossFileSystems(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop,
-                          OnConflict onConflict, std::string& arrivedAs) {
-    if (!watch.CanRemove() || FolderHasTheName(destinationFd, watch.GetName(), onConflict))
-        return 0;
-    CTempEntry copy(destinationFd);
-    if (!MakeCopy(copy, watch, stop) || !watch.Unchanged()) return 0;
+// Journaled first, so that a kill once the copy has its name leaves a record that a later cycle
+// can check the copy against, rather than deliver the file again.
+std::optional<CDeliveredCopy> CommitDurably(CTempEntry& copy, CClaimedSource& source,
+                                            int destinationFd, const std::string& name,
+                                            bool replace, MoveFailure& failure) {
+    RecordNaming(source.Record(), copy, name);
+    if (!copy.Commit(name, replace)) return failure.Set(MoveStep::kNameCopy), std::nullopt;
+    if (!SyncFolder(destinationFd)) return failure.Set(MoveStep::kSyncCopy), std::nullopt;
+    return CDeliveredCopy(source.GetStatus());
+}
+
+bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
+                           OnConflict onConflict, std::string& arrivedAs, MoveFailure& failure) {
+    if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
+    if (FolderHasTheName(destinationFd, source.GetName(), onConflict))
+        return failure.Set(MoveStep::kNameCopy, EISDIR);
+    BeginEntry(source, destinationFd);
+    CJournalRecord& record = source.Record();
+    CTempEntry copy(destinationFd, [&](const std::string& name, const struct stat* entry) {
+        RecordPrivateName(record, name, entry);
+    });
+    if (!MakeCopy(copy, source, stop, failure)) return false;
+    if (!source.IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);
     // A destination file saved while the copy was made may be newer by now.
-    if (DestinationKeepsItsFile(onConflict, watch.GetName(), watch.GetStatus(), destinationFd))
-        return 0;
-    // Until the source is gone, the record lets a later cycle finish the move should this mover
-    // be killed, rather than deliver the file again.
-    CMoveRecord record(watch, destinationFd, copy.GetStatus());
+    if (DestinationKeepsItsFile(onConflict, source.GetName(), source.GetStatus(), destinationFd))
+        return failure.Set(MoveStep::kNameCopy, EEXIST);
+    std::optional<CDeliveredCopy> delivered;
     const auto commit = [&](const std::string& name, bool replace) {
-        record.Name(name);
-        return copy.Commit(name, replace);
+        delivered = CommitDurably(copy, source, destinationFd, name, replace, failure);
+        return delivered.has_value();
     };
-    if (!PlaceUnderArrivalName(watch.GetName(), onConflict, commit, arrivedAs) ||
-        !SyncFolder(destinationFd))
-        return 0;
+    if (!PlaceUnderArrivalName(source.GetName(), onConflict, commit, arrivedAs)) return false;
     // From here on the copy stays: the source is deleted only while it is still the file copied.
-    if (!watch.Remove()) return 0;
-    SyncFolder(watch.GetFolder());
-    return 1;
+    if (!source.DeleteDelivered(*delivered, failure)) return false;
+    SyncFolder(source.GetFolder());
+    return true;
 }

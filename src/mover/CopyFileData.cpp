@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "mover/CSourceWatch.h"
+#include "mover/CClaimedSource.h"
 #include "mover/CStopSignal.h"
 #include "platform/SysCalls.h"
 
@@ -101,19 +101,20 @@ Extent NextData(int in, off_t offset, off_t size) {
 // that a sparse file takes no more room in the destination than in the source; the size comes
 // last, for a hole at the end. The file cannot have changed meanwhile, so a copy that ends before
 // its size was cut short.
-int CopyFileData(int in, int out, const CSourceWatch& watch, const CStopSignal& stop) {
-    const off_t size = watch.GetStatus().st_size;
+bool CopyFileData(int in, int out, const CClaimedSource& source, const CStopSignal& stop) {
+    const off_t size = source.GetStatus().st_size;
     CChunkCopier copier(in, out);
     for (off_t offset = 0;;) {
-        if (stop.Requested() || !watch.Unchanged()) return 0;
+        if (stop.Requested() || !source.IsUnchanged()) return errno = 0, false;
         const Extent data = NextData(in, offset, size);
         if (data.start >= size) return Sys().ftruncate(out, size) == 0;
         if (Sys().lseek(in, data.start, SEEK_SET) != data.start ||
             (data.start != offset && Sys().lseek(out, data.start, SEEK_SET) != data.start))
-            return 0;
+            return false;
         const ssize_t copied =
             copier.Step(std::size_t(std::min<off_t>(kChunk, data.end - data.start)));
-        if (copied <= 0) return 0;
+        if (copied == 0) errno = EIO;
+        if (copied <= 0) return false;
         Sys().sync_file_range(out, data.start, copied, SYNC_FILE_RANGE_WRITE);
         offset = data.start + copied;
     }

@@ -1,9 +1,10 @@
 #pragma once
 
-class CSourceWatch;
+class CClaimedSource;
 class CStopSignal;
 
-// Copies the file open at in, the one the watch has claimed, into out at the same offsets; holes
-// stay holes. Stops with 0 at the first failure, as soon as the watch sees the source change, or
-// when a stop is requested; 1 when all of it was copied.
-int CopyFileData(int in, int out, const CSourceWatch& watch, const CStopSignal& stop);
+// Copies the file open at in, the one claimed as source, into out at the same offsets; holes
+// stay holes. Stops with false at the first failure (errno tells why; 0 when the source changed
+// or a stop was requested), as soon as the source is seen to change, or when a stop is requested;
+// true when all of it was copied.
+bool CopyFileData(int in, int out, const CClaimedSource& source, const CStopSignal& stop);

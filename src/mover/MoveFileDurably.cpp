@@ -1,13 +1,11 @@
 #include "mover/MoveFileDurably.h"
 
 #include <errno.h>
-#include <stdio.h>
 
 #include "mover/ArrivalName.h"
-#include "mover/CSourceWatch.h"
+#include "mover/CClaimedSource.h"
 #include "mover/CopyAcrossFileSystems.h"
 #include "platform/Files.h"
-#include "platform/SysCalls.h"
 
 // A rename within one file system replaces the destination atomically and survives a power cut
 // whole, so it needs no sync of its own: the caller syncs both folders once after many moves.
@@ -16,19 +14,23 @@
 // more just before it goes, for a writer that paused longer than the settle time. A writer whose
 // opening found the file under its old name waits on the lease and breaks it: the file goes back
 // then, unless its name was taken meanwhile.
-int MoveFileDurably(const CSourceWatch& watch, int destinationFd, const CStopSignal& stop,
-                    OnConflict onConflict, std::string& arrivedAs) {
-    if (destinationFd < 0) return 0;
-    if (!watch.IsLeased() && !watch.Unchanged()) return 0;
+bool MoveFileDurably(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
+                     OnConflict onConflict, std::string& arrivedAs, MoveFailure& failure) {
+    if (destinationFd < 0) return failure.Set(MoveStep::kDestination, ENOENT);
+    if (!source.IsLeased() && !source.IsUnchanged())
+        return failure.Set(MoveStep::kSourceChanged, 0);
     const auto rename = [&](const std::string& target, bool replace) {
-        return RenameEntry(watch.GetFolder(), watch.GetName(), destinationFd, target, replace);
+        return RenameEntry(source.GetFolder(), source.GetName(), destinationFd, target, replace);
     };
-    if (PlaceUnderArrivalName(watch.GetName(), onConflict, rename, arrivedAs))
-        return watch.LeaseUnbroken() ||
-               !RenameEntry(destinationFd, arrivedAs, watch.GetFolder(), watch.GetName(), false);
-    if (errno != EXDEV) return 0;
+    if (PlaceUnderArrivalName(source.GetName(), onConflict, rename, arrivedAs)) {
+        if (source.LeaseUnbroken() ||
+            !RenameEntry(destinationFd, arrivedAs, source.GetFolder(), source.GetName(), false))
+            return true;
+        return failure.Set(MoveStep::kSourceBusy, EAGAIN);
+    }
+    if (errno != EXDEV) return failure.Set(MoveStep::kRename);
     // A file copied onto itself and then deleted would be lost: it stays, as in a rename.
-    arrivedAs = watch.GetName();
-    if (NameIsFile(destinationFd, arrivedAs, watch.GetStatus())) return 1;
-    return CopyAcrossFileSystems(watch, destinationFd, stop, onConflict, arrivedAs);
+    arrivedAs = source.GetName();
+    if (NameIsFile(destinationFd, arrivedAs, source.GetStatus())) return true;
+    return CopyAcrossFileSystems(source, destinationFd, stop, onConflict, arrivedAs, failure);
 }

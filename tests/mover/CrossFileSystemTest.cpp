@@ -13,6 +13,7 @@
 
 #include "MoverTestSupport.h"
 #include "mover/CScanCycle.h"
+#include "mover/PrivateName.h"
 #include "platform/SysCalls.h"
 #include "support/PrivateMount.h"
 #include "support/TestSupport.h"
@@ -185,7 +186,9 @@ const SpecialEntry kSpecialEntries[] = {
 
 class SpecialEntryTest : public CrossTest, public ::testing::WithParamInterface<SpecialEntry> {};
 
-TEST_P(SpecialEntryTest, MovesOnlyWithinOneFileSystem) {
+// FIFOs, sockets and devices never move, not even by a rename within one file system: root
+// would hand a user's FIFO to a destination that user cannot write.
+TEST_P(SpecialEntryTest, NeverMoves) {
     const std::string within = m_sourceRoot / "within";
     mkdir(within.c_str(), 0755);
     GetParam().make(Source("entry"));
@@ -199,8 +202,9 @@ TEST_P(SpecialEntryTest, MovesOnlyWithinOneFileSystem) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 
     RecordingReporter reporter;
-    EXPECT_EQ(CScanCycle(TestSettings(m_source, within, "*"), reporter).MoveOneFile("entry"), 1);
-    ASSERT_EQ(lstat((within + "/entry").c_str(), &after), 0);
+    EXPECT_EQ(CScanCycle(TestSettings(m_source, within, "*"), reporter).MoveOneFile("entry"), 0);
+    EXPECT_EQ(ListFolder(within), std::vector<std::string>{});
+    ASSERT_EQ(lstat(Source("entry").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
@@ -411,7 +415,7 @@ TEST_F(CrossTest, FolderUnderTheNameIsNotCopiedFor) {
     static int s_copies;
     s_copies = 0;
     Sys().openat = [](int dirFd, const char* path, int flags, mode_t mode) {
-        s_copies += (flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT);
+        s_copies += (flags & O_TMPFILE) == O_TMPFILE || ((flags & O_CREAT) && IsPrivateName(path));
         return RealSysCalls().openat(dirFd, path, flags, mode);
     };
 

@@ -9,7 +9,7 @@
 
 #include "MoverTestSupport.h"
 #include "mover/ArrivalName.h"
-#include "mover/CConflictNotices.h"
+#include "mover/CCycleMemory.h"
 #include "mover/CScanCycle.h"
 #include "support/TestSupport.h"
 
@@ -99,11 +99,11 @@ TEST_P(OptionsTest, ChoiceOnNameConflicts) {
         utimensat(AT_FDCWD, (c.sourceOlder ? In("a.txt") : Out("a.txt")).c_str(), older, 0);
         const TestSettings settings =
             TestSettings(m_source, m_destination, "*.txt").Conflict(c.onConflict);
-        CConflictNotices notices;
+        CCycleMemory memory;
         std::vector<std::vector<Event>> cycles;
         for (int cycle = 0; cycle < 2; ++cycle) {
             RecordingReporter reporter;
-            CScanCycle(settings, reporter, {}, &notices).Run();
+            CScanCycle(settings, reporter, {}, &memory).Run();
             cycles.push_back(reporter.m_events);
         }
 
@@ -136,10 +136,10 @@ TEST_P(OptionsTest, SkippedFileIsReportedAgainWhenItChanges) {
     WriteFile(In("a.txt"), "arriving");
     const TestSettings settings =
         TestSettings(m_source, m_destination, "*").Conflict(OnConflict::kSkip);
-    CConflictNotices notices;
+    CCycleMemory memory;
     const auto warnings = [&] {
         RecordingReporter reporter;
-        CScanCycle(settings, reporter, {}, &notices).Run();
+        CScanCycle(settings, reporter, {}, &memory).Run();
         return std::count_if(reporter.m_events.begin(), reporter.m_events.end(),
                              [](const Event& event) { return event.type == Warning; });
     };

@@ -16,7 +16,8 @@ namespace {
 std::atomic<std::int32_t> g_running{1};
 
 // A worker asked to stop in the middle of a cycle: the cycle ends between two files, or
-// abandons the copy under way with the source untouched, and reports nothing more.
+// abandons the copy under way with the source untouched and says so. A move that completed is
+// reported, and the cut cycle ends with its count.
 class StopTest : public ::testing::Test {
 protected:
     StopTest() {
@@ -53,9 +54,12 @@ TEST_F(StopTest, CycleEndsBetweenFiles) {
 
     const std::vector<Event> events = RunUntilStopped(within);
 
-    ASSERT_EQ(events.size(), 4u);  // looking, one file moved, the second attempted
+    // Looking, two files moved (a rename is done at once), the count.
+    ASSERT_EQ(events.size(), 6u);
     EXPECT_TRUE(events[3].text.starts_with("Attempting"));
-    EXPECT_EQ(ListFolder(within).size(), 2u);  // a rename is done at once
+    EXPECT_TRUE(events[4].text.starts_with("Successfully moved"));
+    EXPECT_EQ(events[5], Count(2));
+    EXPECT_EQ(ListFolder(within).size(), 2u);
     EXPECT_EQ(ListFolder(m_source).size(), 2u);
 }
 
@@ -69,7 +73,10 @@ TEST_F(StopTest, CopyUnderWayIsAbandoned) {
 
     const std::vector<Event> events = RunUntilStopped(m_destination);
 
-    EXPECT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[2], (Event{1, "Moving file \"big\" was abandoned at shutdown; it stays in \"" +
+                                       m_source + "\""}));
+    EXPECT_EQ(events[3], Count(0));
     EXPECT_EQ(ReadFile(m_source + "/big"), content);
     EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{});
 }

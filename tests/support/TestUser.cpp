@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,6 +95,9 @@ int TestUser::Run(const std::function<int()>& body) const {
         if (setgroups(0, nullptr) != 0 || setresgid(m_gid, m_gid, m_gid) != 0 ||
             setresuid(m_uid, m_uid, m_uid) != 0)
             _exit(kNotBecome);
+        // The user's own runtime folder, as a user without a session has it: the test run's
+        // belongs to the user running the tests.
+        unsetenv("XDG_RUNTIME_DIR");
         _exit(body());
     }
     int status = -1;

@@ -1,0 +1,186 @@
+#include "mover/CClaimedSource.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "mover/ArrivalName.h"
+#include "mover/CDeliveredCopy.h"
+#include "mover/CSettling.h"
+#include "mover/PrivateName.h"
+#include "platform/Files.h"
+#include "platform/SysCalls.h"
+
+namespace {
+
+// A lease break is announced by SIGIO, whose default action ends the process. A break shows in
+// F_GETLEASE, which is all the mover looks at, so the signal is ignored once for the process
+// rather than redirected for every file. False when the signal would still end the process.
+bool LeaseBreaksAreHarmless() {
+    static const bool s_harmless = [] {
+        struct sigaction current {};
+        if (sigaction(SIGIO, nullptr, &current) != 0) return false;
+        if (current.sa_handler != SIG_DFL) return true;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        return sigaction(SIGIO, &ignore, nullptr) == 0;
+    }();
+    return s_harmless;
+}
+
+constexpr int kAttempts = 100;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Immutable or append-only, which forbids deleting the file or any name in the folder; a file
+// system that keeps no such flags answers with an error and has none.
+bool Unchangeable(int fd) {
+    int flags = 0;
+    return fd >= 0 && Sys().ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+}  // namespace
+
+// The lease is given up explicitly: closing the descriptor would not end it while a forked
+// process still shares the open file.
+CClaimedSource::~CClaimedSource() {
+    if (m_leased) Sys().fcntl(m_fd, F_SETLEASE, F_UNLCK);
+    if (m_fd >= 0) Sys().close(m_fd);
+}
+
+CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle,
+                                            const CMoveJournal* journal, MoveFailure& failure) {
+    if (type == DT_UNKNOWN) {
+        if (Sys().fstatat(m_folderFd, m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+        if (S_ISREG(m_status.st_mode)) type = DT_REG;
+    }
+    const Claim claim =
+        type == DT_REG ? ClaimRegularFile(journal, failure) : ClaimOtherEntry(failure);
+    if (claim != kClaimed || !settle.settling ||
+        settle.settling->Settled(m_status, settle.seconds, m_settledAt))
+        return claim;
+    return kSettling;
+}
+
+// O_NONBLOCK keeps the open from hanging should the entry have become a FIFO since it was
+// listed. Once the claim is held, the name must still lead to the file: another mover may have
+// moved it away between the open and the claim.
+CClaimedSource::Claim CClaimedSource::ClaimRegularFile(const CMoveJournal* journal,
+                                                       MoveFailure& failure) {
+    m_fd =
+        Sys().openat(m_folderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (m_fd < 0) return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+    if (Sys().fstat(m_fd, &m_status) != 0) return failure.Set(MoveStep::kOpenSource), kBusy;
+    if (!S_ISREG(m_status.st_mode)) return failure.Set(MoveStep::kSourceChanged, 0), kBusy;
+    if (journal && !m_record.IsHeld() &&
+        journal->TakeRecord(m_status, m_record) == CMoveJournal::Take::kBusy)
+        return kPassOver;
+    if (!NameIsFile(m_folderFd, m_name, m_status)) return kPassOver;
+    if (!TakeLease()) return failure.Set(MoveStep::kSourceBusy, EAGAIN), kBusy;
+    return kClaimed;
+}
+
+// Links are looked at, never followed; folders are passed over as the listing passes them.
+CClaimedSource::Claim CClaimedSource::ClaimOtherEntry(MoveFailure& failure) {
+    if (Sys().fstatat(m_folderFd, m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+    if (S_ISDIR(m_status.st_mode)) return kPassOver;
+    if (!S_ISLNK(m_status.st_mode)) return failure.Set(MoveStep::kNotMovable, 0), kOtherKind;
+    return kClaimed;
+}
+
+// EAGAIN means another process has the file open for writing; any other refusal leaves the
+// file to the settle time and the comparison of its state.
+bool CClaimedSource::TakeLease() {
+    if (!LeaseBreaksAreHarmless()) return true;
+    if (Sys().fcntl(m_fd, F_SETLEASE, F_RDLCK) != 0) return errno != EAGAIN;
+    m_leased = true;
+    return true;
+}
+
+// A leased file can change only through its lease, and a rename moves the change time; what is
+// left to compare is whether name still leads to the entry, and what it holds.
+bool CClaimedSource::Unchanged(const std::string& name, Times times) const {
+    if (!LeaseUnbroken()) return false;
+    struct stat now;
+    if (Sys().fstatat(m_folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(now, m_status) || now.st_size != m_status.st_size ||
+        !SameTime(now.st_mtim, m_status.st_mtim))
+        return false;
+    return m_leased || times == Times::kWithoutChange || SameTime(now.st_ctim, m_status.st_ctim);
+}
+
+bool CClaimedSource::LeaseUnbroken() const {
+    return !m_leased || Sys().fcntl(m_fd, F_GETLEASE, 0) == F_RDLCK;
+}
+
+bool CClaimedSource::CanRemove() const {
+    struct stat folder;
+    if (Sys().fstat(m_folderFd, &folder) != 0 ||
+        Sys().faccessat(m_folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    const uid_t user = geteuid();
+    if ((folder.st_mode & S_ISVTX) && user != 0 && user != folder.st_uid && user != m_status.st_uid)
+        return false;
+    return !Unchangeable(m_fd) && !Unchangeable(m_folderFd);
+}
+
+// Where the file system cannot rename without replacing, the name is deleted right after the
+// check instead; that leaves a moment in which a newer file of that name would go too.
+bool CClaimedSource::DeleteDelivered(const CDeliveredCopy& copy, MoveFailure& failure) {
+    if (!copy.IsOf(m_status) || !IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string parked = NextPrivateName();
+        if (Park(parked)) {
+            // Renaming moved the change time; a writer whose opening found the file before it
+            // was parked has broken the lease by now.
+            if (Unchanged(parked, Times::kWithoutChange) &&
+                Sys().unlinkat(m_folderFd, parked.c_str(), 0) == 0)
+                return true;
+            const int error = errno;
+            PutBack(m_folderFd, parked, m_name, m_putBackAs);
+            if (m_putBackAs == m_name) m_putBackAs.clear();
+            return failure.Set(MoveStep::kSourceChanged, error == ENOENT ? 0 : error);
+        }
+        if (errno == EINVAL) {
+            if (IsUnchanged() && Sys().unlinkat(m_folderFd, m_name.c_str(), 0) == 0) return true;
+            return failure.Set(MoveStep::kDeleteSource);
+        }
+        if (errno != EEXIST) return failure.Set(MoveStep::kDeleteSource);
+    }
+    return failure.Set(MoveStep::kDeleteSource, EEXIST);
+}
+
+// Journaled first, with the name it had, so that a later cycle finishes the delete, or puts back
+// a newer file parked by mistake, should this mover be killed.
+bool CClaimedSource::Park(const std::string& parked) {
+    if (m_record.IsHeld()) {
+        JournalEntry& entry = m_record.Entry();
+        entry.stage = JournalEntry::Stage::kParking;
+        entry.sourceName = m_name;
+        entry.parkedName = parked;
+        m_record.Write();
+    }
+    return Sys().renameat2(m_folderFd, m_name.c_str(), m_folderFd, parked.c_str(),
+                           RENAME_NOREPLACE) == 0;
+}
+
+void CClaimedSource::PutBack(int folderFd, const std::string& parked, const std::string& name,
+                             std::string& putAs) {
+    putAs.clear();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string candidate = RecoveredName(name, attempt);
+        if (Sys().renameat2(folderFd, parked.c_str(), folderFd, candidate.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+            putAs = candidate;
+            return;
+        }
+        if (errno != EEXIST) return;
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/CFileDescriptor.h"
+
+class CFolderPair;
+class CClaimedSource;
+
+// What a move across file systems has done so far, written before each step that a kill could
+// leave half done: the copy under a private name in the destination, the copy given its name
+// there, the source parked under a private name to be deleted.
+struct JournalEntry {
+    enum class Stage {
+        kCopying,  // the copy may exist under copyPrivateName; the source is untouched
+        kNaming,   // the copy may have copyName, the name it arrives under
+        kParking,  // the source may have parkedName, on its way to be deleted
+    };
+    Stage stage = Stage::kCopying;
+    std::uintmax_t sourceFolderDev = 0, sourceFolderIno = 0;
+    // The source as it was claimed and copied.
+    std::uintmax_t sourceDev = 0, sourceIno = 0;
+    std::intmax_t size = 0, mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    std::uintmax_t destinationFolderDev = 0, destinationFolderIno = 0;
+    // The copy, once it exists: its identity and, where the file system keeps one, the
+    // generation of its inode, which tells it from a later file given the same inode number.
+    std::uintmax_t copyDev = 0, copyIno = 0, copyGeneration = 0;
+    bool hasGeneration = false;
+    std::string sourceName, parkedName, destinationPath, copyPrivateName, copyName;
+};
+
+// The record of one source's move, held locked by its mover from the claim to the end of the
+// move. Holding it is the claim among this user's movers: another mover that finds it locked
+// passes the source over. A record found unlocked was left by a mover that was killed.
+class CJournalRecord {
+public:
+    CJournalRecord() = default;
+    // Forgets the record: its move is over, done or not.
+    ~CJournalRecord() { Forget(); }
+    CJournalRecord(CJournalRecord&&) = default;
+    CJournalRecord& operator=(CJournalRecord&& other) noexcept;
+    CJournalRecord(const CJournalRecord&) = delete;
+    CJournalRecord& operator=(const CJournalRecord&) = delete;
+
+    bool IsHeld() const { return m_fd.IsOpen(); }
+
+    // What a killed mover had written, when the record was found so; none for a fresh record.
+    const std::optional<JournalEntry>& Left() const { return m_left; }
+    void ClearLeft() { m_left.reset(); }
+
+    // The entry written last by this mover.
+    JournalEntry& Entry() { return m_entry; }
+
+    // Writes Entry() over what the record held. A write that fails leaves a record that cannot
+    // be read, which is forgotten, never followed: a kill then leaves the file in both folders,
+    // whole in each, or a private entry behind.
+    void Write();
+
+    // Deletes the record while still locked, so that no sweep finds it in between, and releases
+    // it.
+    void Forget();
+    // Releases the record and leaves it for a later cycle.
+    void Release();
+
+private:
+    friend class CMoveJournal;
+
+    int m_folderFd = -1;
+    std::string m_name;
+    CFileDescriptor m_fd;
+    std::optional<JournalEntry> m_left;
+    JournalEntry m_entry;
+};
+
+// The journal of unfinished moves across file systems: one folder of records, one per source
+// being moved, in the runtime folder of the user (memory on most systems; the records serve a
+// mover that was killed, not a power cut, after which they are not sure to be there, and are not
+// synced). Recovery of each stage is one function next to the record, in the .cpp.
+class CMoveJournal {
+public:
+    // <runtime folder>/journal.
+    static std::string Path();
+
+    // Opens the journal folder, made when missing; false with the reason when it cannot be used.
+    bool Open(std::string& reason);
+    bool IsOpen() const { return m_folder.IsOpen(); }
+
+    enum class Take { kHeld, kBusy, kFailed };
+    // Takes the record of the source that status describes, locked; kBusy when another mover of
+    // this user holds it.
+    Take TakeRecord(const struct stat& source, CJournalRecord& record) const;
+
+    // Finishes or undoes what killed movers left for the source folder of folders. Names put back
+    // under another name than their own are added to putBack as (name, new name).
+    void Recover(const CFolderPair& folders,
+                 std::vector<std::pair<std::string, std::string>>& putBack) const;
+
+    // Finishes or undoes what a killed mover left in the record that source holds, as the first
+    // step of moving that source again; true when the source is gone, delivered by the mover that
+    // was killed. A source put back under another name is added to putBack.
+    static bool RecoverLeft(CClaimedSource& source,
+                            std::vector<std::pair<std::string, std::string>>& putBack);
+
+private:
+    CFileDescriptor m_folder;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <utility>
+
+// Judges whether a file has stood unchanged for the settle time, so that a writer that closes
+// the file between pieces is not taken for one that has finished. The judge is the change time,
+// which no user can set, against the clock; never the modification time, which anyone may set
+// to any date. A change time ahead of the clock (the clock went back) proves nothing, so such a
+// file must be seen unchanged by this mover for the settle time, on a clock that never goes
+// back: that needs a memory from one cycle to the next.
+class CSettling {
+public:
+    using Steady = std::chrono::steady_clock;
+    // A clock that never goes back, replaceable by tests.
+    using SteadyFunction = Steady::time_point (*)();
+
+    explicit CSettling(SteadyFunction steady = &Steady::now) : m_steady(steady) {}
+
+    // Whether the entry that status describes has stood unchanged for seconds (0: at once). When
+    // not, settledAt gets the first second of the wall clock (ClockNow) at which it may have.
+    bool Settled(const struct stat& status, unsigned seconds, std::time_t& settledAt);
+
+    // Forgets the entries not looked at since the last call: moved, gone or changed.
+    void EndCycle();
+
+private:
+    struct Seen {
+        struct stat status;
+        Steady::time_point since;
+        bool met = true;
+    };
+    bool SettledAsSeen(const struct stat& status, unsigned seconds, std::time_t now,
+                       std::time_t& settledAt);
+
+    SteadyFunction m_steady;
+    std::map<std::pair<dev_t, ino_t>, Seen> m_seen;
+};
