@@ -28,7 +28,8 @@ const std::vector<std::string> kNames = {"report.txt", "100%.txt", "-dash.txt", 
 std::vector<std::string> RunProgram(const std::string& source, const std::string& destination) {
     TempDir home;
     WriteFile(home / "move.ini", "[General]\nSourcePath=" + source + "\nDestinationPath=" +
-                                     destination + "\nWildCard=*.txt\nScanTime=3600\n");
+                                     destination + "\nWildCard=*.txt\nScanTime=3600\n"
+                                     "SettleTime=0\n");
     ChildProcess program({SORVANE_BINARY, "move.ini"}, home.Path(),
                          {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
     const std::size_t cycleEvents = 2 * kNames.size() + 2;

@@ -7,7 +7,9 @@
 // shorter than the settle time, and the movers run without CAP_LEASE, so that nothing but the
 // settle time keeps them off that user's files. At the end the movers are stopped with SIGTERM and
 // every file must be found exactly once, whole, with nothing else left behind, all logs intact,
-// and the memory of the movers never killed flat.
+// and the memory of the movers never killed flat. A stranger takes flocks on files waiting to
+// move, and FIFOs named as the files wait in both folders: neither may stop a move, and the
+// FIFOs never move.
 //
 // Usage: sorvane_soak [SECONDS]   (180 by default; SOAK_SEED repeats a run, SOAK_KEEP=1 keeps
 // the folders)
@@ -35,6 +37,7 @@
 #include "SoakFiles.h"
 #include "SoakInstance.h"
 #include "SoakPlants.h"
+#include "SoakStrangers.h"
 #include "SoakWriter.h"
 #include "support/TestUser.h"
 
@@ -180,6 +183,9 @@ int main(int argc, char** argv) {
     SoakInstance c(mover, onExt4 / "c.ini", onExt4 / "c.err");
     SoakFiles files(seed);
     if (!PlantAtStart(files, ext4Side, tmpfsSide, aside)) problems.push_back("could not plant");
+    SoakStrangers strangers({ext4Side, tmpfsSide}, seed + 2);
+    if (!strangers.MakeFifos(20)) problems.push_back("could not make the FIFOs");
+    if (!strangers.StartLocking()) problems.push_back("could not start the locking stranger");
     Arrivals arrivals(aside);
     a.Start();
     b.Start();
@@ -252,6 +258,7 @@ int main(int argc, char** argv) {
             }
         } else if (!settled) {
             files.CloseAll();
+            strangers.StopLocking();
             settled = true;
         }
         if (now >= nextSample) {
@@ -291,7 +298,7 @@ int main(int argc, char** argv) {
 
     std::set<std::string> whole;
     for (const std::vector<std::string>& found :
-         {CheckFolders({ext4Side, tmpfsSide, aside}, expected, &whole),
+         {strangers.RemoveFifos(), CheckFolders({ext4Side, tmpfsSide, aside}, expected, &whole),
           CheckCyclicLog(logs + "/a.log", kLogWidth, kLogCount),
           CheckCyclicLog(logs + "/b.log", kLogWidth, kLogCount),
           CheckCyclicLog(logs + "/c.log", kLogWidth, kLogCount),
