@@ -27,22 +27,18 @@ void RecordingReporter::Report(EventType type, const char* format, va_list args)
 
 namespace {
 
-// The records of the entries the mover holds under private names, and of its moves, go to
-// folders of the test run's own, never to the machine's state and runtime folders.
-class StateFolder : public ::testing::Environment {
+// The journal of the mover's moves goes to a runtime folder of the test run's own, never to the
+// machine's.
+class RuntimeFolder : public ::testing::Environment {
 public:
-    void SetUp() override {
-        setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-    }
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1); }
 
 private:
-    TempDir m_state{"/tmp"};
     TempDir m_runtime{"/dev/shm"};
 };
 
-[[maybe_unused]] ::testing::Environment* const g_stateFolder =
-    ::testing::AddGlobalTestEnvironment(new StateFolder);
+[[maybe_unused]] ::testing::Environment* const g_runtimeFolder =
+    ::testing::AddGlobalTestEnvironment(new RuntimeFolder);
 
 // An event text holds at most 2047 characters, as the reporter's buffer does.
 Event Fitted(int type, const std::string& text) {

@@ -136,8 +136,7 @@ int main(int argc, char** argv) {
     const std::string ext4Side = onExt4 / "circle", tmpfsSide = onTmpfs / "circle";
     const std::string aside = onTmpfs / "aside";
     const std::string logs = onExt4 / "logs", runtime = onExt4 / "runtime";
-    const std::string state = onExt4 / "state";
-    for (const std::string& folder : {ext4Side, tmpfsSide, aside, logs, runtime, state})
+    for (const std::string& folder : {ext4Side, tmpfsSide, aside, logs, runtime})
         if (mkdir(folder.c_str(), 0700) != 0) std::abort();
     // The writer's user has to reach the circle and write in it; the sticky bit spares root's
     // warning about folders that others may change.
@@ -149,11 +148,9 @@ int main(int argc, char** argv) {
     WriteConfig(onExt4 / "b.ini", tmpfsSide, ext4Side, "*.dat", logs, "b.log");
     // About a quarter of the names: the rest keep going round, as many times as they can.
     WriteConfig(onExt4 / "c.ini", ext4Side, aside, "*7*.dat", logs, "c.log");
-    // The movers' named locks and their records of temporary copies live in folders of this run
-    // alone, the records shared as those of movers run by one user are; no display, no windows.
+    // The movers' named locks and their journal live in a runtime folder of this run alone,
+    // shared as the journal of movers run by one user is; no display, no windows.
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
-    unsetenv("STATE_DIRECTORY");
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
 
