@@ -45,10 +45,12 @@ int WaitForLockWhile(int fd, ILockWait& wait) {
 
 int CNamedLock::Acquire(const std::string& name, ILockWait* wait) {
     Release();
-    const std::string folder = Folder();
-    if (!IsLockName(name) || !MakePrivateFolder(folder)) return 0;
+    if (!IsLockName(name)) return 0;
+    std::string reason;
+    const CFileDescriptor folder = OpenRuntimeFolder(reason);
+    if (!folder.IsOpen()) return 0;
     const int fd =
-        Sys().open((folder + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        Sys().openat(folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return 0;
     const int result = wait ? WaitForLockWhile(fd, *wait) : WaitForLock(fd);
     if (result != 1) {
@@ -77,4 +79,32 @@ std::string CNamedLock::FolderFor(const char* runtime, uid_t euid) {
     if (runtime && *runtime) return std::string(runtime) + "/sorvane";
     if (euid == 0) return "/run/sorvane";
     return "/tmp/sorvane-" + std::to_string(euid);
+}
+
+namespace {
+
+// A problem as OpenPrivateFolderAt tells it, made a sentence about the folder at path.
+void Explain(std::string& problem, const char* what, const std::string& path) {
+    if (!problem.empty()) problem = std::string(what) + " \"" + path + "\" " + problem;
+}
+
+CFileDescriptor OpenRuntime(const std::string& folder, bool make, std::string& reason) {
+    CFileDescriptor fd = OpenPrivateFolderAt(AT_FDCWD, folder, make, reason);
+    Explain(reason, "The runtime folder", folder);
+    return fd;
+}
+
+}  // namespace
+
+CFileDescriptor OpenRuntimeFolder(std::string& reason) {
+    return OpenRuntime(CNamedLock::Folder(), true, reason);
+}
+
+CFileDescriptor OpenRuntimeSubfolder(const std::string& name, bool make, std::string& reason) {
+    const std::string folder = CNamedLock::Folder();
+    const CFileDescriptor runtime = OpenRuntime(folder, make, reason);
+    if (!runtime.IsOpen()) return {};
+    CFileDescriptor fd = OpenPrivateFolderAt(runtime.Get(), name, make, reason);
+    Explain(reason, "The folder", JoinPath(folder, name));
+    return fd;
 }

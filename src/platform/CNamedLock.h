@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/CFileDescriptor.h"
+
 class ILockWait;
 
 // A lock that the processes of one user share by name: flock on a file of that name in a folder
@@ -21,7 +23,7 @@ public:
 
     // Waits until this object holds the lock: without a time limit, or while wait says so.
     // 1 when held; 0 when the name cannot name a lock file ("", ".", "..", or one that holds
-    // "/"), or the folder is not safe to use; kGivenUp when wait said to stop.
+    // "/"), or OpenRuntimeFolder refuses the folder; kGivenUp when wait said to stop.
     int Acquire(const std::string& name, ILockWait* wait = nullptr);
 
     // Gives the lock up; does nothing when it is not held.
@@ -29,7 +31,8 @@ public:
 
     bool IsHeld() const { return m_hFile >= 0; }
 
-    // The folder for this process: FolderFor($XDG_RUNTIME_DIR, effective user ID).
+    // The folder for this process, the runtime folder: FolderFor($XDG_RUNTIME_DIR, effective
+    // user ID). Used only through OpenRuntimeFolder.
     static std::string Folder();
     // runtime/sorvane when runtime is set and not empty, otherwise /run/sorvane for root and
     // /tmp/sorvane-<euid> for other users.
@@ -38,3 +41,15 @@ public:
 private:
     int m_hFile = -1;
 };
+
+// The runtime folder, CNamedLock::Folder(), opened when it is private to this user
+// (OpenPrivateFolderAt), and made so when missing: the named locks and whatever else the processes
+// of this user share live in it, and whoever else could change it could take them over. Otherwise
+// a closed descriptor, and reason says why in a sentence that names the folder:
+// The runtime folder "/tmp/sorvane-1000" belongs to another user.
+CFileDescriptor OpenRuntimeFolder(std::string& reason);
+
+// The folder name inside the runtime folder, both opened as OpenRuntimeFolder opens the one, and
+// made when missing only when make is true. A closed descriptor with an empty reason when make is
+// false and either is missing: nothing there was refused.
+CFileDescriptor OpenRuntimeSubfolder(const std::string& name, bool make, std::string& reason);

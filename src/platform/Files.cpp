@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/CFileDescriptor.h"
 #include "platform/SysCalls.h"
 
@@ -91,14 +93,33 @@ bool NameIsFile(int folderFd, const std::string& name, const struct stat& status
            SameFile(named, status);
 }
 
-int MakePrivateFolder(const std::string& path) {
-    if (Sys().mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 0;
+namespace {
+
+constexpr int kPrivateFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Why the folder open at fd is not private to this user; empty when it is.
+std::string WhyNotPrivate(int fd) {
     struct stat status;
-    return Sys().lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == geteuid();
+    if (Sys().fstat(fd, &status) != 0)
+        return std::string("cannot be looked at: ") + std::strerror(errno);
+    if (status.st_uid != geteuid()) return "belongs to another user";
+    if ((status.st_mode & 077) == 0) return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
+    return std::string("is open to other users (mode ") + mode + ")";
 }
 
-namespace {
+// Why name could not be opened as a folder, with error the open's errno. What stands there is
+// looked at again only to say so: the refusal is the failed open's.
+std::string WhyNotOpened(int parentFd, const std::string& name, int error) {
+    struct stat status;
+    if (Sys().fstatat(parentFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(status.st_mode)) return "is a symbolic link";
+        if (!S_ISDIR(status.st_mode)) return "is not a folder";
+        if (status.st_uid != geteuid()) return "belongs to another user";
+    }
+    return std::string("cannot be opened: ") + std::strerror(error);
+}
 
 // Makes the folders that lead to path where they are missing, as mkdir -p would.
 void MakeParentFolders(const std::string& path) {
@@ -109,17 +130,35 @@ void MakeParentFolders(const std::string& path) {
 
 }  // namespace
 
-// Opened before it is looked at, so that what is looked at is what was opened; nearly always
-// there already, it is made only when opening finds nothing.
-int OpenPrivateFolder(const std::string& path, bool make) {
-    int fd = Sys().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (fd < 0 && errno == ENOENT && make) {
-        MakeParentFolders(path);
-        if (MakePrivateFolder(path))
-            fd = Sys().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+// Nearly always there already, the folder is made only when opening finds nothing; made by
+// someone else in between, it is refused like any folder of theirs.
+CFileDescriptor OpenPrivateFolderAt(int parentFd, const std::string& name, bool make,
+                                    std::string& problem) {
+    problem.clear();
+    CFileDescriptor fd(Sys().openat(parentFd, name.c_str(), kPrivateFolderFlags, 0));
+    if (!fd.IsOpen() && errno == ENOENT) {
+        if (!make) return fd;
+        if (Sys().mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) {
+            problem = std::string("cannot be made: ") + std::strerror(errno);
+            return fd;
+        }
+        fd.Reset(Sys().openat(parentFd, name.c_str(), kPrivateFolderFlags, 0));
     }
-    struct stat status;
-    if (fd < 0 || (Sys().fstat(fd, &status) == 0 && status.st_uid == geteuid())) return fd;
-    Sys().close(fd);
-    return -1;
+    if (!fd.IsOpen()) {
+        problem = WhyNotOpened(parentFd, name, errno);
+        return fd;
+    }
+    problem = WhyNotPrivate(fd.Get());
+    if (!problem.empty()) fd.Reset();
+    return fd;
+}
+
+int OpenPrivateFolder(const std::string& path, bool make) {
+    std::string problem;
+    CFileDescriptor fd = OpenPrivateFolderAt(AT_FDCWD, path, false, problem);
+    if (!fd.IsOpen() && problem.empty() && make) {
+        MakeParentFolders(path);
+        fd = OpenPrivateFolderAt(AT_FDCWD, path, true, problem);
+    }
+    return fd.Release();
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/CFileDescriptor.h"
+
 // Paths, names and folders. Every step on a file inside a folder takes the folder's descriptor
 // and the bare name, so that a folder renamed or replaced by a link meanwhile cannot redirect it.
 
@@ -48,11 +50,17 @@ bool SameFile(const struct stat& a, const struct stat& b);
 // describes, as a file reached by another name or another mount is.
 bool NameIsFile(int folderFd, const std::string& name, const struct stat& status);
 
-// Makes the folder at path, readable and writable by this user alone. Nonzero when it is a real
-// folder (not a link to one) that belongs to this user: anyone who could change it could plant
-// files in it.
-int MakePrivateFolder(const std::string& path);
+// Opens the folder name in the folder parentFd (AT_FDCWD for a path) when it is private to this
+// user: a real folder, not a link to one, that belongs to the effective user and grants nothing to
+// its group or to others, since anyone who could change it could plant or swap files in it. It is
+// looked at through the opened descriptor, so that what is looked at is what is used. When there
+// is nothing of that name and make is true, it is made so (mode 0700); the folder above must
+// exist. Otherwise a closed descriptor, and problem says why as the end of a sentence about the
+// folder ("belongs to another user", "is open to other users (mode 0777)", "is a symbolic
+// link"); it stays empty when make is false and there is nothing of that name.
+CFileDescriptor OpenPrivateFolderAt(int parentFd, const std::string& name, bool make,
+                                    std::string& problem);
 
-// Opens the folder at path for reading when it is such a folder. When there is nothing at path
-// and make is true, it is made first, with the folders that lead to it. -1 otherwise.
+// The same for a path, where make also makes the folders that lead to it; -1 when the folder is
+// missing or refused.
 int OpenPrivateFolder(const std::string& path, bool make);

@@ -28,7 +28,7 @@ int RealIoctl(int fd, unsigned long request, void* argument) {
 const SysCalls kReal = {
     &RealOpen,  &RealOpenAt,  &::close,           &::read,       &::write,     &::pread,
     &::pwrite,  &::ftruncate, &::fsync,           &::renameat2,  &::linkat,    &::unlinkat,
-    &::flock,   &::mkdir,     &::lstat,           &::fstat,      &::fstatat,   &::faccessat,
+    &::flock,   &::mkdir,     &::mkdirat,         &::fstat,      &::fstatat,   &::faccessat,
     &RealFcntl, &RealIoctl,   &::copy_file_range, &::sendfile,   &::fchown,    &::fchownat,
     &::fchmod,  &::futimens,  &::utimensat,       &::readlinkat, &::symlinkat, &::fdopendir,
     &::readdir, &::closedir,  &::sync_file_range, &::fgetxattr,  &::fsetxattr, &::lseek,

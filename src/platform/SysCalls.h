@@ -26,7 +26,7 @@ struct SysCalls {
     int (*unlinkat)(int dirFd, const char* path, int flags);
     int (*flock)(int fd, int operation);
     int (*mkdir)(const char* path, mode_t mode);
-    int (*lstat)(const char* path, struct stat* status);
+    int (*mkdirat)(int dirFd, const char* path, mode_t mode);
     int (*fstat)(int fd, struct stat* status);
     int (*fstatat)(int dirFd, const char* path, struct stat* status, int flags);
     int (*faccessat)(int dirFd, const char* path, int mode, int flags);

@@ -201,9 +201,14 @@ TEST_F(CheckAndOptionsTest, CheckReadsAsAStartDoes) {
 TEST_F(CheckAndOptionsTest, AutostartEntryIsWrittenAndRemoved) {
     WriteConfiguration("job.ini", "in");
     const std::string configHome = "XDG_CONFIG_HOME=" + m_dir / "config";
-    const std::string entry = m_dir / "config/autostart/sorvane-job.desktop";
+    const std::string autostart = m_dir / "config/autostart";
 
     EXPECT_EQ(Run({"--install-autostart", "job.ini"}, {configHome}), 0) << m_child->Errors();
+    // The entry's name holds the configuration's and a hash of its path.
+    ASSERT_EQ(CountEntries(autostart), 1u);
+    const std::string entry = std::filesystem::directory_iterator(autostart)->path();
+    EXPECT_EQ(entry.substr(0, (autostart + "/sorvane-job-").size()), autostart + "/sorvane-job-");
+    EXPECT_EQ(entry.size(), (autostart + "/sorvane-job-.desktop").size() + 16);
     EXPECT_EQ(m_child->Lines(), std::vector<std::string>{"Autostart entry \"" + entry +
                                                          "\" written: Sorvane starts with \"" +
                                                          m_dir / "job.ini" + "\" at login"});
@@ -226,5 +231,5 @@ TEST_F(CheckAndOptionsTest, AutostartEntryIsWrittenAndRemoved) {
     EXPECT_EQ(m_child->Errors(),
               "Sorvane: A SourcePath must be specified in the [General] "
               "section of the configuration file\n");
-    EXPECT_FALSE(FileExists(m_dir / "config/autostart/sorvane-bad.desktop"));
+    EXPECT_EQ(CountEntries(autostart), 0u);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/CFileDescriptor.h"
 #include "platform/CNamedLock.h"
 #include "support/TestSupport.h"
 
@@ -125,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Names, NamedLockNameTest,
                          });
 
 // The folder exists already as something that is not a private folder of this user.
-enum class Planted { Symlink, File, OtherOwner };
+enum class Planted { Symlink, File, OtherOwner, OpenToOthers };
 
-const char* const kPlantedNames[] = {"Symlink", "File", "OtherOwner"};
+const char* const kPlantedNames[] = {"Symlink", "File", "OtherOwner", "OpenToOthers"};
 
 void PrintTo(Planted planted, std::ostream* out) {
     *out << kPlantedNames[int(planted)];
@@ -136,25 +137,48 @@ void PrintTo(Planted planted, std::ostream* out) {
 class NamedLockUnsafeFolderTest : public NamedLockTest,
                                   public ::testing::WithParamInterface<Planted> {};
 
+// The lock, the runtime folder and a folder in it are all refused, for the same reason, and
+// nothing is made in what was planted or where it leads.
 TEST_P(NamedLockUnsafeFolderTest, IsRefused) {
     TempDir elsewhere;
+    std::string problem;
     switch (GetParam()) {
         case Planted::Symlink:
             ASSERT_EQ(symlink(elsewhere.Path().c_str(), LockFolder().c_str()), 0);
+            problem = "is a symbolic link";
             break;
         case Planted::File:
             WriteFile(LockFolder(), "");
+            problem = "is not a folder";
             break;
         case Planted::OtherOwner:
             if (geteuid() != 0) GTEST_SKIP() << "giving a folder away needs root";
             ASSERT_EQ(mkdir(LockFolder().c_str(), 0700), 0);
             ASSERT_EQ(chown(LockFolder().c_str(), 65534, 65534), 0);
+            problem = "belongs to another user";
+            break;
+        case Planted::OpenToOthers:
+            ASSERT_EQ(mkdir(LockFolder().c_str(), 0700), 0);
+            ASSERT_EQ(chmod(LockFolder().c_str(), 0777), 0);
+            problem = "is open to other users (mode 0777)";
             break;
     }
     CNamedLock lock;
     EXPECT_EQ(lock.Acquire("events.log"), 0);
     EXPECT_FALSE(lock.IsHeld());
-    EXPECT_FALSE(FileExists(elsewhere / "events.log"));
+
+    const std::string expected = "The runtime folder \"" + LockFolder() + "\" " + problem;
+    std::string reason;
+    EXPECT_FALSE(OpenRuntimeFolder(reason).IsOpen());
+    EXPECT_EQ(reason, expected);
+    for (const bool make : {false, true}) {
+        EXPECT_FALSE(OpenRuntimeSubfolder("moves", make, reason).IsOpen());
+        EXPECT_EQ(reason, expected) << "make " << make;
+    }
+    for (const char* name : {"events.log", "moves"}) {
+        EXPECT_FALSE(FileExists(elsewhere / name)) << name;
+        EXPECT_FALSE(FileExists(LockFolder() + "/" + name)) << name;
+    }
 }
 
 std::string PlantedName(const ::testing::TestParamInfo<Planted>& info) {
@@ -162,8 +186,37 @@ std::string PlantedName(const ::testing::TestParamInfo<Planted>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, NamedLockUnsafeFolderTest,
-                         ::testing::Values(Planted::Symlink, Planted::File, Planted::OtherOwner),
+                         ::testing::Values(Planted::Symlink, Planted::File, Planted::OtherOwner,
+                                           Planted::OpenToOthers),
                          PlantedName);
+
+// A folder in the runtime folder is made, private, with the runtime folder only when asked to;
+// a missing one is no refusal. A link planted in its place inside is refused.
+TEST_F(NamedLockTest, SubfolderIsMadePrivateWhenAskedTo) {
+    std::string reason = "left over";
+    EXPECT_FALSE(OpenRuntimeSubfolder("moves", false, reason).IsOpen());
+    EXPECT_EQ(reason, "");
+    EXPECT_FALSE(FileExists(LockFolder()));
+
+    const CFileDescriptor moves = OpenRuntimeSubfolder("moves", true, reason);
+    ASSERT_TRUE(moves.IsOpen()) << reason;
+    EXPECT_EQ(reason, "");
+    for (const std::string& folder : {LockFolder(), LockFolder() + "/moves"}) {
+        struct stat status;
+        ASSERT_EQ(lstat(folder.c_str(), &status), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(status.st_mode)) << folder;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+        EXPECT_EQ(status.st_uid, geteuid()) << folder;
+    }
+    const CFileDescriptor file(openat(moves.Get(), "record", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    EXPECT_TRUE(FileExists(LockFolder() + "/moves/record"));
+    EXPECT_TRUE(OpenRuntimeSubfolder("moves", false, reason).IsOpen()) << reason;
+
+    TempDir elsewhere;
+    ASSERT_EQ(symlink(elsewhere.Path().c_str(), (LockFolder() + "/links").c_str()), 0);
+    EXPECT_FALSE(OpenRuntimeSubfolder("links", true, reason).IsOpen());
+    EXPECT_EQ(reason, "The folder \"" + LockFolder() + "/links\" is a symbolic link");
+}
 
 // A link planted in place of the lock file is not followed.
 TEST_F(NamedLockTest, LinkInPlaceOfTheLockFileIsRefused) {
