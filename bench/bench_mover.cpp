@@ -123,7 +123,7 @@ void BareMove(const std::string& source, const std::string& destination, bool gu
         const std::string from = source + "/" + entry->d_name;
         CClaimedSource claimed(dirfd(folder), entry->d_name);
         MoveFailure failure;
-        if (guarded && claimed.Begin(DT_REG, {}, nullptr, failure) != CClaimedSource::kClaimed)
+        if (guarded && claimed.Begin(DT_REG, {}, {}, failure) != CClaimedSource::kClaimed)
             std::abort();
         rename(from.c_str(), (destination + "/" + entry->d_name).c_str());
     }

@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "mover/ArrivalName.h"
 #include "mover/CDeliveredCopy.h"
 #include "mover/CSettling.h"
@@ -31,6 +34,9 @@ bool LeaseBreaksAreHarmless() {
 }
 
 constexpr int kAttempts = 100;
+// How many milliseconds a mover that copies waits for a renamer's lock on a file: a renamer
+// holds it only from its claim to its rename.
+constexpr int kRenamerWaits = 50;
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -53,15 +59,15 @@ CClaimedSource::~CClaimedSource() {
     if (m_fd >= 0) Sys().close(m_fd);
 }
 
-CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle,
-                                            const CMoveJournal* journal, MoveFailure& failure) {
+CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle, Movers movers,
+                                            MoveFailure& failure) {
     if (type == DT_UNKNOWN) {
         if (Sys().fstatat(m_folderFd, m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
         if (S_ISREG(m_status.st_mode)) type = DT_REG;
     }
     const Claim claim =
-        type == DT_REG ? ClaimRegularFile(journal, failure) : ClaimOtherEntry(failure);
+        type == DT_REG ? ClaimRegularFile(movers, failure) : ClaimOtherEntry(failure);
     if (claim != kClaimed || !settle.settling ||
         settle.settling->Settled(m_status, settle.seconds, m_settledAt))
         return claim;
@@ -70,20 +76,44 @@ CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle,
 
 // O_NONBLOCK keeps the open from hanging should the entry have become a FIFO since it was
 // listed. Once the claim is held, the name must still lead to the file: another mover may have
-// moved it away between the open and the claim.
-CClaimedSource::Claim CClaimedSource::ClaimRegularFile(const CMoveJournal* journal,
-                                                       MoveFailure& failure) {
+// moved it away between the open and the claim. A mover that renames looks for a record only,
+// which costs it no more than a claim would; one it finds may have been left by a mover that
+// was killed, and is taken then to be recovered.
+CClaimedSource::Claim CClaimedSource::ClaimRegularFile(Movers movers, MoveFailure& failure) {
     m_fd =
         Sys().openat(m_folderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (m_fd < 0) return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
     if (Sys().fstat(m_fd, &m_status) != 0) return failure.Set(MoveStep::kOpenSource), kBusy;
     if (!S_ISREG(m_status.st_mode)) return failure.Set(MoveStep::kSourceChanged, 0), kBusy;
-    if (journal && !m_record.IsHeld() &&
-        journal->TakeRecord(m_status, m_record) == CMoveJournal::Take::kBusy)
+    if (movers.copies && movers.journal && !m_record.IsHeld() &&
+        movers.journal->TakeRecord(m_status, m_record) == CMoveJournal::Take::kBusy)
         return kPassOver;
+    if (!LockAmongMovers(movers)) return kPassOver;
     if (!NameIsFile(m_folderFd, m_name, m_status)) return kPassOver;
     if (!TakeLease()) return failure.Set(MoveStep::kSourceBusy, EAGAIN), kBusy;
     return kClaimed;
+}
+
+// Movers of one user keep off each other's files with a flock on the source, which anyone who
+// can read the file may take as well: a lock held is a mover's only where the journal says so.
+// A mover that renames finds the record of a mover copying the file, made before its lock; a
+// mover that copies cannot tell a renamer's lock, held for a moment, from a stranger's, and
+// waits that moment only while a renamer is at work in the folder. A file system without flock
+// leaves its files unclaimed.
+bool CClaimedSource::LockAmongMovers(Movers movers) {
+    if (Sys().flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK || !movers.journal)
+        return true;
+    if (!movers.copies) {
+        if (m_record.IsHeld() || !movers.journal->HasRecord(m_status)) return true;
+        // A record nobody holds was left by a mover that was killed: this move recovers it.
+        return movers.journal->TakeRecord(m_status, m_record) != CMoveJournal::Take::kBusy;
+    }
+    if (!movers.journal->RenamingFrom(m_folderFd)) return true;
+    for (int wait = 0; wait < kRenamerWaits; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (Sys().flock(m_fd, LOCK_EX | LOCK_NB) == 0) return true;
+    }
+    return true;
 }
 
 // Links are looked at, never followed; folders are passed over as the listing passes them.
@@ -152,9 +182,15 @@ bool CClaimedSource::DeleteDelivered(const CDeliveredCopy& copy, MoveFailure& fa
             if (IsUnchanged() && Sys().unlinkat(m_folderFd, m_name.c_str(), 0) == 0) return true;
             return failure.Set(MoveStep::kDeleteSource);
         }
+        if (errno == ENOENT && StillLinked()) return failure.Set(MoveStep::kSourceMovedAway);
         if (errno != EEXIST) return failure.Set(MoveStep::kDeleteSource);
     }
     return failure.Set(MoveStep::kDeleteSource, EEXIST);
+}
+
+bool CClaimedSource::StillLinked() const {
+    struct stat now;
+    return m_fd >= 0 && Sys().fstat(m_fd, &now) == 0 && now.st_nlink > 0;
 }
 
 // Journaled first, with the name it had, so that a later cycle finishes the delete, or puts back

@@ -49,11 +49,16 @@ public:
         unsigned seconds = 0;
     };
 
+    // Who else may be moving the file: the journal of this user's movers (nullptr: none), and
+    // whether this mover copies it, and so must claim it there, or renames it, and so only
+    // passes over a file another mover is copying.
+    struct Movers {
+        const CMoveJournal* journal = nullptr;
+        bool copies = false;
+    };
+
     // Claims the entry, whose kind the folder listing gave as type (DT_REG, DT_UNKNOWN...).
-    // journal, when the file is to be copied, gives the claim among this user's movers (nullptr:
-    // no such claim).
-    Claim Begin(unsigned char type, Settle settle, const CMoveJournal* journal,
-                MoveFailure& failure);
+    Claim Begin(unsigned char type, Settle settle, Movers movers, MoveFailure& failure);
 
     // Whether the name still leads to the entry claimed, with its lease unbroken or, without a
     // lease, with the same size and times: the one test of "unchanged since the claim".
@@ -109,10 +114,13 @@ private:
     enum class Times { kWithChange, kWithoutChange };
     bool Unchanged(const std::string& name, Times times) const;
 
-    Claim ClaimRegularFile(const CMoveJournal* journal, MoveFailure& failure);
+    Claim ClaimRegularFile(Movers movers, MoveFailure& failure);
     Claim ClaimOtherEntry(MoveFailure& failure);
+    bool LockAmongMovers(Movers movers);
     bool TakeLease();
     bool Park(const std::string& parked);
+    // Whether the file claimed still has a name somewhere: its name was taken away, not deleted.
+    bool StillLinked() const;
 
     int m_folderFd;
     std::string m_name;

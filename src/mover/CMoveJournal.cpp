@@ -24,6 +24,7 @@ namespace {
 // Room for the numbers, the destination folder's path and four names.
 constexpr std::size_t kRecordSize = 8192;
 constexpr int kAttempts = 10;
+constexpr std::string_view kRenamingPrefix = "renaming-";
 
 // A record is named after the source's device and inode, which one mover claims at a time.
 std::string RecordName(const struct stat& source) {
@@ -193,7 +194,7 @@ bool FinishDelivery(const JournalEntry& e, int folderFd, const std::string& name
                     CJournalRecord& record) {
     CClaimedSource source(folderFd, name, std::move(record));
     MoveFailure failure;
-    if (source.Begin(DT_UNKNOWN, {}, nullptr, failure) != CClaimedSource::kClaimed ||
+    if (source.Begin(DT_UNKNOWN, {}, {}, failure) != CClaimedSource::kClaimed ||
         !IsRecordedSource(e, source.GetStatus()))
         return false;
     source.Record().Entry() = e;
@@ -231,6 +232,12 @@ bool Recover(const JournalEntry& e, int folderFd, CJournalRecord& record,
         return false;
     }
     return RecoverMove(e, folderFd, record, putBack);
+}
+
+// The mark of the renamers of one source folder, named after the folder.
+std::string RenamingName(int sourceFd) {
+    struct stat folder;
+    return Sys().fstat(sourceFd, &folder) == 0 ? std::string(kRenamingPrefix) + RecordName(folder) : "";
 }
 
 }  // namespace
@@ -280,9 +287,48 @@ std::string CMoveJournal::Path() {
 }
 
 bool CMoveJournal::Open(std::string& reason) {
-    m_folder.Reset(OpenPrivateFolder(Path(), true));
-    if (!m_folder.IsOpen()) reason = std::strerror(errno);
+    m_folder = OpenRuntimeSubfolder("journal", true, reason);
     return m_folder.IsOpen();
+}
+
+// The mark must still have its name once locked: one that its last renamer removed meanwhile
+// would tell nobody.
+void CMoveJournal::MarkRenaming(int sourceFd) {
+    m_renamingName = RenamingName(sourceFd);
+    if (m_renamingName.empty() || !m_folder.IsOpen()) return;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        m_renaming.Reset(Sys().openat(m_folder.Get(), m_renamingName.c_str(),
+                                      O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                      0600));
+        struct stat mark;
+        if (!m_renaming.IsOpen() || Sys().flock(m_renaming.Get(), LOCK_SH | LOCK_NB) != 0 ||
+            Sys().fstat(m_renaming.Get(), &mark) != 0)
+            break;
+        if (NameIsFile(m_folder.Get(), m_renamingName, mark)) return;
+    }
+    m_renaming.Reset();
+}
+
+// The last renamer of a folder removes the mark, so that marks of folders long gone do not pile
+// up.
+CMoveJournal::~CMoveJournal() {
+    if (m_renaming.IsOpen() && Sys().flock(m_renaming.Get(), LOCK_EX | LOCK_NB) == 0)
+        Sys().unlinkat(m_folder.Get(), m_renamingName.c_str(), 0);
+}
+
+bool CMoveJournal::RenamingFrom(int sourceFd) const {
+    const std::string name = RenamingName(sourceFd);
+    const CFileDescriptor mark(
+        name.empty() ? -1
+                     : Sys().openat(m_folder.Get(), name.c_str(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+    if (!mark.IsOpen() || Sys().flock(mark.Get(), LOCK_EX | LOCK_NB) == 0) return false;
+    return errno == EWOULDBLOCK;
+}
+
+bool CMoveJournal::HasRecord(const struct stat& source) const {
+    return Sys().faccessat(m_folder.Get(), RecordName(source).c_str(), F_OK,
+                           AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 CMoveJournal::Take CMoveJournal::TakeRecord(const struct stat& source,
@@ -301,7 +347,8 @@ void CMoveJournal::Recover(const CFolderPair& folders,
     if (!dir) return;
     const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, Sys().closedir);
     while (const struct dirent* found = Sys().readdir(dir)) {
-        if (found->d_name[0] == '.') continue;
+        if (found->d_name[0] == '.' || std::string_view(found->d_name).starts_with(kRenamingPrefix))
+            continue;
         CJournalRecord record;
         record.m_folderFd = m_folder.Get();
         record.m_name = found->d_name;

@@ -83,17 +83,32 @@ private:
 // synced). Recovery of each stage is one function next to the record, in the .cpp.
 class CMoveJournal {
 public:
+    CMoveJournal() = default;
+    ~CMoveJournal();
+    CMoveJournal(const CMoveJournal&) = delete;
+    CMoveJournal& operator=(const CMoveJournal&) = delete;
+
     // <runtime folder>/journal.
     static std::string Path();
 
-    // Opens the journal folder, made when missing; false with the reason when it cannot be used.
+    // Opens the journal folder, made when missing; false with the reason, a sentence, when it
+    // cannot be used (a runtime folder that another user could change, say).
     bool Open(std::string& reason);
+
+    // Says, for as long as this object lives, that a mover of this user renames files out of the
+    // folder open at sourceFd: a mover that copies from it and finds a file locked waits a
+    // moment for the renamer rather than take it for a stranger's lock.
+    void MarkRenaming(int sourceFd);
+    // Whether a mover of this user is renaming files out of the folder open at sourceFd now.
+    bool RenamingFrom(int sourceFd) const;
     bool IsOpen() const { return m_folder.IsOpen(); }
 
     enum class Take { kHeld, kBusy, kFailed };
     // Takes the record of the source that status describes, locked; kBusy when another mover of
     // this user holds it.
     Take TakeRecord(const struct stat& source, CJournalRecord& record) const;
+    // Whether the source that status describes has a record: one look, no lock.
+    bool HasRecord(const struct stat& source) const;
 
     // Finishes or undoes what killed movers left for the source folder of folders. Names put back
     // under another name than their own are added to putBack as (name, new name).
@@ -108,4 +123,6 @@ public:
 
 private:
     CFileDescriptor m_folder;
+    CFileDescriptor m_renaming;
+    std::string m_renamingName;
 };

@@ -22,11 +22,11 @@ using PutBackList = std::vector<std::pair<std::string, std::string>>;
 // The entry claimed afresh in source, the one before it given up first.
 CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source, int folderFd,
                                  const std::string& name, unsigned char type,
-                                 CClaimedSource::Settle settle, const CMoveJournal* journal,
+                                 CClaimedSource::Settle settle, CClaimedSource::Movers movers,
                                  MoveFailure& failure) {
     source.reset();
     source.emplace(folderFd, name);
-    return source->Begin(type, settle, journal, failure);
+    return source->Begin(type, settle, movers, failure);
 }
 
 }  // namespace
@@ -65,15 +65,16 @@ CycleOutcome CScanCycle::Run() {
     // What a mover that was killed left half done is finished or undone first: a copy under a
     // private name, a file copied but its source not yet deleted, a source parked to be deleted.
     CMoveJournal journal;
-    const bool journaled = folders.AcrossFileSystems() && OpenJournal(journal);
-    if (journaled) {
+    const bool copies = folders.AcrossFileSystems();
+    if (OpenJournal(journal) && copies) {
         PutBackList putBack;
         journal.Recover(folders, putBack);
         ReportPutBack(putBack);
     }
+    if (!copies) journal.MarkRenaming(folders.Source());
     if (!m_settings.IsQuietIdle()) ReportLookingFor();
     CycleOutcome outcome;
-    MoveMatches(folders, journaled ? &journal : nullptr, outcome);
+    MoveMatches(folders, {journal.IsOpen() ? &journal : nullptr, copies}, outcome);
     // The renames of this cycle become durable together, before the count tells of them.
     if (outcome.moved > 0) {
         SyncFolder(folders.Source());
@@ -129,9 +130,8 @@ bool CScanCycle::OpenJournal(CMoveJournal& journal) {
     if (!m_pMemory->journalRefusalReported) {
         m_pMemory->journalRefusalReported = true;
         m_reporter.ReportWarning(
-            "Unfinished moves cannot be recorded in \"%s\" (%s); files are moved without such "
-            "records",
-            CMoveJournal::Path().c_str(), reason.c_str());
+            "%s: unfinished moves cannot be recorded, and files are moved without such records",
+            reason.c_str());
     }
     return false;
 }
@@ -139,9 +139,8 @@ bool CScanCycle::OpenJournal(CMoveJournal& journal) {
 // Entries that another mover has claimed, that vanished, that are still settling, that are
 // excluded or that a killed mover had delivered already are passed over like folders: they are
 // not this cycle's to move or to report.
-void CScanCycle::MoveMatches(const CFolderPair& folders, const CMoveJournal* journal,
+void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers movers,
                              CycleOutcome& outcome) {
-    const bool copies = folders.AcrossFileSystems();
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
     CDirectorySearch search;
     int more =
@@ -153,7 +152,7 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, const CMoveJournal* jou
         std::optional<CClaimedSource> source;
         MoveFailure failure;
         CClaimedSource::Claim claim = ClaimEntry(source, folders.Source(), name, search.GetType(),
-                                                 settle, journal, failure);
+                                                 settle, movers, failure);
         // A mover killed during this very move left its record: what it did is finished, or
         // undone and the file claimed afresh.
         if (claim == CClaimedSource::kClaimed && source->Record().Left()) {
@@ -161,7 +160,7 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, const CMoveJournal* jou
             const bool delivered = CMoveJournal::RecoverLeft(*source, putBack);
             ReportPutBack(putBack);
             if (delivered) continue;
-            claim = ClaimEntry(source, folders.Source(), name, search.GetType(), settle, journal,
+            claim = ClaimEntry(source, folders.Source(), name, search.GetType(), settle, movers,
                                failure);
         }
         if (claim == CClaimedSource::kSettling &&
@@ -169,7 +168,7 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, const CMoveJournal* jou
             outcome.nextSettledAt = source->GetSettledAt();
         if (claim == CClaimedSource::kPassOver || claim == CClaimedSource::kSettling) continue;
         const bool claimed = claim == CClaimedSource::kClaimed;
-        if ((claimed || claim == CClaimedSource::kOtherKind) && KeptAsUnsafe(*source, copies))
+        if ((claimed || claim == CClaimedSource::kOtherKind) && KeptAsUnsafe(*source, movers.copies))
             continue;
         if (claimed && KeptByConflict(*source, folders.Destination())) continue;
         MoveOne(folders, *source, claimed, failure, outcome);
@@ -268,12 +267,14 @@ int CScanCycle::MoveOneFile(const std::string& name) {
         return 0;
     CMoveJournal journal;
     std::string reason;
-    const bool journaled = folders.AcrossFileSystems() && journal.Open(reason);
+    const bool copies = folders.AcrossFileSystems();
+    journal.Open(reason);
     CClaimedSource source(folders.Source(), name);
     MoveFailure failure;
     std::string arrivedAs;
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
-    return source.Begin(DT_UNKNOWN, settle, journaled ? &journal : nullptr, failure) ==
+    const CClaimedSource::Movers movers{journal.IsOpen() ? &journal : nullptr, copies};
+    return source.Begin(DT_UNKNOWN, settle, movers, failure) ==
                CClaimedSource::kClaimed &&
            MoveFileDurably(source, folders.Destination(), m_stop, m_settings.GetOnConflict(),
                            arrivedAs, failure);

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "mover/CClaimedSource.h"
 #include "mover/CStopSignal.h"
 #include "mover/MoveFailure.h"
 
 class CSettings;
 class CEventReporter;
 class CFolderPair;
-class CClaimedSource;
 class CMoveJournal;
 struct CCycleMemory;
 
@@ -46,7 +46,7 @@ public:
 private:
     bool FoldersOnTheirFileSystems(const CFolderPair& folders);
     bool OpenJournal(CMoveJournal& journal);
-    void MoveMatches(const CFolderPair& folders, const CMoveJournal* journal,
+    void MoveMatches(const CFolderPair& folders, CClaimedSource::Movers movers,
                      CycleOutcome& outcome);
     void MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
                  MoveFailure failure, CycleOutcome& outcome);

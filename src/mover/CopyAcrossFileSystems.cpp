@@ -146,7 +146,14 @@ bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CSto
     };
     if (!PlaceUnderArrivalName(source.GetName(), onConflict, commit, arrivedAs)) return false;
     // From here on the copy stays: the source is deleted only while it is still the file copied.
-    if (!source.DeleteDelivered(*delivered, failure)) return false;
+    // A source that another mover took meanwhile was delivered by that mover; this copy would
+    // deliver it twice.
+    if (!source.DeleteDelivered(*delivered, failure)) {
+        if (failure.step == MoveStep::kSourceMovedAway &&
+            NameIsFile(destinationFd, arrivedAs, copy.GetStatus()))
+            Sys().unlinkat(destinationFd, arrivedAs.c_str(), 0);
+        return false;
+    }
     SyncFolder(source.GetFolder());
     return true;
 }

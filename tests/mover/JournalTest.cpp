@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include "MoverTestSupport.h"
 #include "mover/CClaimedSource.h"
+#include "mover/CCycleMemory.h"
 #include "mover/CDeliveredCopy.h"
 #include "mover/CFolderPair.h"
 #include "mover/CMoveJournal.h"
@@ -207,8 +210,8 @@ TEST_F(JournalTest, ProofOfOneFileNeverDeletesAnother) {
     ASSERT_EQ(folders.Open(m_source, m_destination), CFolderPair::kOpen);
     CClaimedSource a(folders.Source(), "a"), b(folders.Source(), "b");
     MoveFailure failure;
-    ASSERT_EQ(a.Begin(DT_UNKNOWN, {}, nullptr, failure), CClaimedSource::kClaimed);
-    ASSERT_EQ(b.Begin(DT_UNKNOWN, {}, nullptr, failure), CClaimedSource::kClaimed);
+    ASSERT_EQ(a.Begin(DT_UNKNOWN, {}, {}, failure), CClaimedSource::kClaimed);
+    ASSERT_EQ(b.Begin(DT_UNKNOWN, {}, {}, failure), CClaimedSource::kClaimed);
     struct stat copy, sourceFolder, destinationFolder;
     ASSERT_EQ(lstat(Destination("a").c_str(), &copy), 0);
     ASSERT_EQ(fstat(folders.Source(), &sourceFolder), 0);
@@ -264,5 +267,35 @@ TEST_P(ForeignLockTest, DoesNotStopTheMove) {
 
 INSTANTIATE_TEST_SUITE_P(Locks, ForeignLockTest, ::testing::ValuesIn(kForeignLocks),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A runtime folder that another user could have placed or can change holds no journal: the
+// mover says so once and moves without records.
+TEST(JournalRefusedTest, SaidOnceAndFilesStillMove) {
+    TempDir runtime("/dev/shm");
+    ASSERT_EQ(mkdir((runtime / "sorvane").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((runtime / "sorvane").c_str(), 0777), 0);
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    TempDir source("/tmp"), destination("/dev/shm");
+    const TestSettings settings(source.Path(), destination.Path(), "*");
+    CCycleMemory memory;
+    std::vector<std::vector<Event>> cycles;
+    for (const char* name : {"first", "second"}) {
+        WriteFile(source / name, name);
+        RecordingReporter reporter;
+        CScanCycle(settings, reporter, {}, &memory).Run();
+        cycles.push_back(reporter.m_events);
+    }
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+
+    const Event refused{1, "The runtime folder \"" + runtime / "sorvane" +
+                               "\" is open to other users (mode 0777): unfinished moves cannot be "
+                               "recorded, and files are moved without such records"};
+    std::vector<Event> first = CycleEvents(settings, {{"first", true}});
+    first.insert(first.begin(), refused);
+    EXPECT_EQ(cycles[0], first);
+    EXPECT_EQ(cycles[1], CycleEvents(settings, {{"second", true}}));
+    EXPECT_EQ(ListFolder(destination.Path()), (std::vector<std::string>{"first", "second"}));
+}
 
 }  // namespace
