@@ -45,8 +45,9 @@ int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
     }
     m_pDocument->SetPathName(fullPath);
     m_frontEnd.SetDocumentTitle(m_pDocument->GetTitle());
-    if (m_pDocument->IsLogFileEnabled())
-        m_pEvents->PrepareLog(m_pDocument->GetLogFileDirectory(), m_pDocument->GetLogFileName());
+    const CSettings& settings = m_pDocument->GetSettings();
+    if (settings.IsLogFileEnabled())
+        m_pEvents->PrepareLog(settings.GetLogFileDirectory(), settings.GetLogFileName());
     m_pDocument->StartMover();
     m_frontEnd.HideMainWindow();
     return 1;
