@@ -5,7 +5,10 @@
 class CSettings;
 class CEventReporter;
 
-// The arrivals in the source folder that end the worker's pause early (Watch=1).
+// The arrivals in the source folder that end the worker's pause early (Watch=1). Where inotify
+// cannot watch the folder (its instances or watches used up) a Warning says so once and the
+// timed scans go on; the watch is tried again before every scan, and an Information tells when
+// it works again.
 class CSourceArrivals {
 public:
     CSourceArrivals(const CSettings& settings, CEventReporter& reporter)
@@ -25,4 +28,5 @@ private:
     const CSettings& m_settings;
     CEventReporter& m_reporter;
     CArrivalWatch m_watch;
+    bool m_bFailing = false;  // the failure has been reported and the watch not set up since
 };
