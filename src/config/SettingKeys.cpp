@@ -39,9 +39,18 @@ bool TakePath(const std::string& value, std::string& path, const char* key, cons
     return refusal.empty();
 }
 
-bool TakeNumber(const std::string& value, std::uint32_t& number) {
-    ParseUnsigned(value, number);
-    return true;
+// A number as sscanf "%u" reads it; a value without a digit leaves it as it was.
+template <std::uint32_t CSettings::*number>
+constexpr SettingKey NumberKey(const char* name, const char* defaultValue) {
+    return {name,
+            defaultValue,
+            false,
+            false,
+            [](const std::string& value, CSettings& settings, std::string&) {
+                ParseUnsigned(value, settings.*number);
+                return true;
+            },
+            [](const CSettings& settings) { return std::to_string(settings.*number); }};
 }
 
 // "a|b||c" gives a, b and c: an empty pattern would exclude nothing anyway.
@@ -90,7 +99,7 @@ std::string OnConflictText(OnConflict onConflict) {
     return "";
 }
 
-const SettingKey kKeys[] = {
+constexpr SettingKey kKeys[] = {
     {"SourcePath", "", true, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakePath(value, settings.m_strSourcePath, "SourcePath", "SourcePath", refusal);
@@ -110,21 +119,9 @@ const SettingKey kKeys[] = {
          return false;
      },
      [](const CSettings& settings) { return settings.m_strWildCard; }},
-    {"ScanTime", "0", false, false,
-     [](const std::string& value, CSettings& settings, std::string&) {
-         return TakeNumber(value, settings.m_nScanTime);
-     },
-     [](const CSettings& settings) { return std::to_string(settings.m_nScanTime); }},
-    {"SettleTime", "2", false, false,
-     [](const std::string& value, CSettings& settings, std::string&) {
-         return TakeNumber(value, settings.m_nSettleTime);
-     },
-     [](const CSettings& settings) { return std::to_string(settings.m_nSettleTime); }},
-    {"Watch", "0", false, false,
-     [](const std::string& value, CSettings& settings, std::string&) {
-         return TakeNumber(value, settings.m_bWatch);
-     },
-     [](const CSettings& settings) { return std::to_string(settings.m_bWatch); }},
+    NumberKey<&CSettings::m_nScanTime>("ScanTime", "0"),
+    NumberKey<&CSettings::m_nSettleTime>("SettleTime", "2"),
+    NumberKey<&CSettings::m_bWatch>("Watch", "0"),
     {"Exclude", "", true, false,
      [](const std::string& value, CSettings& settings, std::string&) {
          settings.m_arrExcludePatterns = SplitPatterns(value);
@@ -136,16 +133,8 @@ const SettingKey kKeys[] = {
          return TakeOnConflict(value, settings.m_eOnConflict, refusal);
      },
      [](const CSettings& settings) { return OnConflictText(settings.m_eOnConflict); }},
-    {"QuietIdle", "0", false, false,
-     [](const std::string& value, CSettings& settings, std::string&) {
-         return TakeNumber(value, settings.m_bQuietIdle);
-     },
-     [](const CSettings& settings) { return std::to_string(settings.m_bQuietIdle); }},
-    {"LogFileEnabled", "0", false, false,
-     [](const std::string& value, CSettings& settings, std::string&) {
-         return TakeNumber(value, settings.m_bLogFileEnabled);
-     },
-     [](const CSettings& settings) { return std::to_string(settings.m_bLogFileEnabled); }},
+    NumberKey<&CSettings::m_bQuietIdle>("QuietIdle", "0"),
+    NumberKey<&CSettings::m_bLogFileEnabled>("LogFileEnabled", "0"),
     {"LogFileName", "", false, true,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          settings.m_strLogFileName = value;
