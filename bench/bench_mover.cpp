@@ -154,7 +154,8 @@ public:
         std::fclose(file);
         m_events.AddSink(&m_terminal);
         if (!m_document.OnOpenDocument(ini)) std::abort();
-        m_events.PrepareLog(m_document.GetLogFileDirectory(), m_document.GetLogFileName());
+        const CSettings& settings = m_document.GetSettings();
+        m_events.PrepareLog(settings.GetLogFileDirectory(), settings.GetLogFileName());
         m_document.StartMover();
         // Six start-up events and the two of the first cycle.
         while (m_events.GetEventCount() < 8)
@@ -167,7 +168,7 @@ public:
     }
 
     void Cycle() {
-        m_document.Run();
+        m_document.RunCycle({});
         m_events.Flush();
     }
 

@@ -1,31 +1,19 @@
 #include "app/CSorvaneApp.h"
 
-#include <cstdio>
-
 #include "app/CSorvaneDoc.h"
 #include "app/IFrontEnd.h"
 #include "app/ServiceNotification.h"
+#include "app/Version.h"
 #include "events/CEventHub.h"
 #include "platform/FullPath.h"
 #include "platform/MessageBox.h"
-
-namespace {
-
-constexpr int kMajorVersion = 1;
-constexpr int kMinorVersion = 1;
-// The stage suffix: empty for a release, "b%d" for a beta, "rc%d" for a release candidate.
-constexpr const char* kStageSuffix = "";
-
-}  // namespace
 
 CSorvaneApp::CSorvaneApp(IFrontEnd& frontEnd) : m_frontEnd(frontEnd) {}
 
 CSorvaneApp::~CSorvaneApp() = default;
 
 std::string CSorvaneApp::GetVersionText() {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d.%02d%s", kMajorVersion, kMinorVersion, kStageSuffix);
-    return text;
+    return kVersionText;
 }
 
 int CSorvaneApp::GetConfigurationPath(const CCommandLineInfo& commandLine, std::string& fullPath) {
@@ -57,8 +45,9 @@ int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
     }
     m_pDocument->SetPathName(fullPath);
     m_frontEnd.SetDocumentTitle(m_pDocument->GetTitle());
-    if (m_pDocument->IsLogFileEnabled())
-        m_pEvents->PrepareLog(m_pDocument->GetLogFileDirectory(), m_pDocument->GetLogFileName());
+    const CSettings& settings = m_pDocument->GetSettings();
+    if (settings.IsLogFileEnabled())
+        m_pEvents->PrepareLog(settings.GetLogFileDirectory(), settings.GetLogFileName());
     m_pDocument->StartMover();
     m_frontEnd.HideMainWindow();
     return 1;

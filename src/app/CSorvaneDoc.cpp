@@ -3,13 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
-#include "app/CSorvaneApp.h"
+#include "app/Version.h"
 #include "events/IEventQueue.h"
 #include "mover/CScanCycle.h"
-#include "mover/WantedName.h"
 #include "platform/Clock.h"
 #include "platform/FolderSafety.h"
 
@@ -28,15 +26,11 @@ std::vector<std::string> FoldersOthersMayChangeOnEither(const std::string& sourc
 
 }  // namespace
 
-namespace {
-
-// How long a scan waits after an arrival, for the rest of a burst of files to arrive.
-constexpr std::int64_t kArrivalGatheringMs = 200;
-
-}  // namespace
+CSorvaneDoc::CSorvaneDoc(IEventQueue& events, CSettings settings)
+    : m_events(events), m_settings(std::move(settings)) {}
 
 CSorvaneDoc::~CSorvaneDoc() {
-    Stop();
+    m_worker.Stop();
 }
 
 std::string CSorvaneDoc::GetTitle() const {
@@ -45,64 +39,38 @@ std::string CSorvaneDoc::GetTitle() const {
 }
 
 void CSorvaneDoc::StartMover() {
-    ReportInformation("Sorvane v%s started", CSorvaneApp::GetVersionText().c_str());
-    ReportInformation("Using configuration file \"%s\"", GetPathName().c_str());
-    ReportInformation("Source path \"%s\"", GetSourcePath().c_str());
-    ReportInformation("Destination path \"%s\"", GetDestinationPath().c_str());
-    ReportInformation("Wild card \"%s\"", GetWildCard().c_str());
-    ReportInformation("Scan Time: %u seconds", GetScanTime());
+    m_reporter.ReportInformation("Sorvane v%s started", kVersionText);
+    m_reporter.ReportInformation("Using configuration file \"%s\"", GetPathName().c_str());
+    m_reporter.ReportInformation("Source path \"%s\"", m_settings.GetSourcePath().c_str());
+    m_reporter.ReportInformation("Destination path \"%s\"",
+                                 m_settings.GetDestinationPath().c_str());
+    m_reporter.ReportInformation("Wild card \"%s\"", m_settings.GetWildCard().c_str());
+    m_reporter.ReportInformation("Scan Time: %u seconds", m_settings.GetScanTime());
     // A user who may rename or replace entries in such a folder can swap in a symlink and steer
     // what root reads or writes; as anyone else the mover can do no more than its user could.
     if (geteuid() == 0)
-        for (const std::string& folder :
-             FoldersOthersMayChangeOnEither(GetSourcePath(), GetDestinationPath()))
-            ReportWarning(
+        for (const std::string& folder : FoldersOthersMayChangeOnEither(
+                 m_settings.GetSourcePath(), m_settings.GetDestinationPath()))
+            m_reporter.ReportWarning(
                 "The folder \"%s\" can be changed by other users (theirs, or writable by others "
                 "without the sticky bit): moving files through it as root is unsafe",
                 folder.c_str());
-    m_nInterval = GetScanTime() * 1000u;  // wraps modulo 2^32, as the interval always has
-    Start();
+    m_worker.SetInterval(m_settings.GetScanTime() * 1000u);  // wraps modulo 2^32, as it always has
+    m_worker.FollowArrivals(m_settings.IsWatchEnabled() ? &m_arrivals : nullptr);
+    m_worker.Start();
 }
 
 void CSorvaneDoc::OnCloseDocument() {
     const std::time_t now = ClockNow();
-    Stop();
+    m_worker.Stop();
     m_events.AddEvent(Information, "Sorvane shutdown", now);
 }
 
-int CSorvaneDoc::Run() {
+CycleOutcome CSorvaneDoc::RunCycle(CStopSignal stop) {
     if (!m_bLogSettled) {
-        if (!m_events.OpenLog([this] { return m_bRunning != 0; })) return 0;
+        if (!m_events.OpenLog([&stop] { return !stop.Requested(); })) return {};
         m_bLogSettled = true;
     }
-    if (IsWatchEnabled()) m_arrivalWatch.Follow(GetSourcePath());
-    CScanCycle cycle(*this, *this, CStopSignal(m_bRunning), &m_cycleMemory);
-    m_nextSettledAt = cycle.Run().nextSettledAt;
-    return 0;
-}
-
-std::int64_t CSorvaneDoc::GetPauseLimit() {
-    if (!IsWatchEnabled() || m_nextSettledAt == 0) return -1;
-    return std::max<std::int64_t>(0, (m_nextSettledAt - ClockNow()) * 1000);
-}
-
-int CSorvaneDoc::GetPauseDescriptor() {
-    return IsWatchEnabled() ? m_arrivalWatch.GetDescriptor() : -1;
-}
-
-std::int64_t CSorvaneDoc::OnPauseDescriptorReadable() {
-    const bool arrived =
-        m_arrivalWatch.ReadArrivals([this](const char* name) { return IsWantedName(*this, name); });
-    return arrived ? kArrivalGatheringMs : -1;
-}
-
-int CSorvaneDoc::MoveOneFile(const std::string& name) {
-    return CScanCycle(*this, *this).MoveOneFile(name);
-}
-
-void CSorvaneDoc::Report(EventType type, const char* format, va_list args) {
-    const std::time_t now = ClockNow();
-    char text[2048];
-    std::vsnprintf(text, sizeof text, format, args);
-    m_events.AddEvent(type, text, now);
+    if (m_settings.IsWatchEnabled()) m_arrivals.Follow();
+    return CScanCycle(m_settings, m_reporter, stop, &m_cycleMemory).Run();
 }

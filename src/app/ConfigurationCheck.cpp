@@ -7,7 +7,7 @@
 #include "app/CSorvaneApp.h"
 #include "app/Escaped.h"
 #include "config/CSettings.h"
-#include "config/SettingsList.h"
+#include "config/SettingKeys.h"
 #include "mover/MatchingFiles.h"
 
 // Names in the source are other users' to choose: each is printed escaped, as is every value
@@ -19,8 +19,8 @@ int CheckConfiguration(const CCommandLineInfo& commandLine) {
     if (!settings.ReadConfiguration(path)) return 1;
 
     std::printf("Configuration file \"%s\" is accepted\n[General]\n", Escaped(path).c_str());
-    for (const auto& [key, value] : ListSettings(settings))
-        std::printf("%s=%s\n", key.c_str(), Escaped(value).c_str());
+    for (const SettingKey& key : SettingKeys())
+        std::printf("%s=%s\n", key.name, Escaped(key.print(settings)).c_str());
 
     const std::string source = Escaped(settings.GetSourcePath());
     std::printf("Files the next scan would move from \"%s\":\n", source.c_str());

@@ -12,12 +12,11 @@ enum class OnConflict {
     kNewer,    // the file replaces it only when its modification time is later; else as kSkip
 };
 
-// The configuration values, read once at start and only read afterwards.
+// The configuration values: a plain value, read once at start and only read afterwards. The
+// keys, their defaults and how each is read and shown are the table of SettingKeys.h; a value
+// made in code (a test's) starts empty.
 class CSettings {
 public:
-    // Seconds a file must stay unchanged when SettleTime is missing or has no digit.
-    static constexpr std::uint32_t kDefaultSettleTime = 2;
-
     std::string GetSourcePath() const { return m_strSourcePath; }
     std::string GetDestinationPath() const { return m_strDestinationPath; }
     std::string GetWildCard() const { return m_strWildCard; }
@@ -35,11 +34,11 @@ public:
     // Nonzero: a scan that finds nothing to move reports nothing.
     std::uint32_t IsQuietIdle() const { return m_bQuietIdle; }
 
-    // Reads and checks the [General] section of the file at path. On the first failing check
-    // shows its message box and returns 0; returns 1 when the settings are valid.
+    // Reads and checks the [General] section of the file at path into this value, key by key of
+    // the table (SettingKeys.cpp, where it is defined). On the first failing check shows its
+    // message box and returns 0; returns 1 when the settings are valid.
     int ReadConfiguration(const std::string& path);
 
-protected:
     std::string m_strSourcePath;
     std::string m_strDestinationPath;
     std::string m_strWildCard;
@@ -47,7 +46,7 @@ protected:
     std::string m_strLogFileName;
     std::uint32_t m_bLogFileEnabled = 0;
     std::uint32_t m_nScanTime = 0;
-    std::uint32_t m_nSettleTime = kDefaultSettleTime;
+    std::uint32_t m_nSettleTime = 0;
     std::uint32_t m_bWatch = 0;
     std::vector<std::string> m_arrExcludePatterns;
     OnConflict m_eOnConflict = OnConflict::kReplace;

@@ -21,18 +21,27 @@ CArrivalWatch::~CArrivalWatch() {
     if (m_fd >= 0) close(m_fd);
 }
 
-int CArrivalWatch::Follow(const std::string& path) {
-    if (m_fd < 0) m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+int CArrivalWatch::Follow(const std::string& path, std::error_code& error) {
+    error.clear();
+    if (m_fd < 0) m_fd = Sys().inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0) {
+        error.assign(errno, std::generic_category());
+        return 0;
+    }
     struct stat folder;
-    if (m_fd < 0 || stat(path.c_str(), &folder) != 0) return 0;
+    if (stat(path.c_str(), &folder) != 0) return 0;
     if (m_folderWatch >= 0 && SameFile(folder, m_folderStatus)) return 1;
     Unwatch();
     const std::size_t slash = path.find_last_of('/', path.find_last_not_of('/'));
     const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     m_strBaseName = path.substr(slash == std::string::npos ? 0 : slash + 1);
     while (m_strBaseName.size() > 1 && m_strBaseName.back() == '/') m_strBaseName.pop_back();
-    m_parentWatch = inotify_add_watch(m_fd, parent.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
-    m_folderWatch = inotify_add_watch(m_fd, path.c_str(), kArrivals | IN_ONLYDIR);
+    m_parentWatch =
+        Sys().inotify_add_watch(m_fd, parent.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    m_folderWatch = Sys().inotify_add_watch(m_fd, path.c_str(), kArrivals | IN_ONLYDIR);
+    // A folder gone or replaced by something else meanwhile is the scan's to report.
+    if (m_folderWatch < 0 && errno != ENOENT && errno != ENOTDIR)
+        error.assign(errno, std::generic_category());
     m_strPath = path;
     m_folderStatus = folder;
     return m_folderWatch >= 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 
 // Tells the worker, through inotify, that a file has arrived in the source folder, so that a
 // scan need not wait for the end of its pause: a file written and closed, moved in, or an entry
@@ -20,8 +21,9 @@ public:
     CArrivalWatch& operator=(const CArrivalWatch&) = delete;
 
     // Watches the folder at path and its parent, anew when path leads to another folder than
-    // the one watched. Nonzero while the folder is watched.
-    int Follow(const std::string& path);
+    // the one watched. Nonzero while the folder is watched; 0 with error set when inotify refused
+    // (its instances or watches used up), with error clear when path is no folder to watch.
+    int Follow(const std::string& path, std::error_code& error);
 
     // The descriptor that becomes readable when events wait; -1 before Follow.
     int GetDescriptor() const { return m_fd; }

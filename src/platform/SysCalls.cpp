@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/xattr.h>
@@ -25,6 +26,14 @@ int RealIoctl(int fd, unsigned long request, void* argument) {
     return ::ioctl(fd, request, argument);
 }
 
+int InotifyInit(int flags) {
+    return ::inotify_init1(flags);
+}
+
+int InotifyWatch(int fd, const char* path, uint32_t mask) {
+    return ::inotify_add_watch(fd, path, mask);
+}
+
 const SysCalls kReal = {
     &RealOpen,  &RealOpenAt,  &::close,           &::read,       &::write,     &::pread,
     &::pwrite,  &::ftruncate, &::fsync,           &::renameat2,  &::linkat,    &::unlinkat,
@@ -32,7 +41,7 @@ const SysCalls kReal = {
     &RealFcntl, &RealIoctl,   &::copy_file_range, &::sendfile,   &::fchown,    &::fchownat,
     &::fchmod,  &::futimens,  &::utimensat,       &::readlinkat, &::symlinkat, &::fdopendir,
     &::readdir, &::closedir,  &::sync_file_range, &::fgetxattr,  &::fsetxattr, &::lseek,
-    &::syncfs,
+    &::syncfs,  &InotifyInit, &InotifyWatch,
 };
 
 SysCalls g_sys = kReal;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/CHeadlessView.h"
+#include "app/CQueueReporter.h"
 #include "app/CSorvaneDoc.h"
 #include "events/CEventHub.h"
 #include "platform/CNamedLock.h"
@@ -100,13 +102,13 @@ protected:
     PipeReader m_stdout;
     CHeadlessView m_terminal{m_stdout.WriteFd()};
     CEventHub m_events;
-    CSorvaneDoc m_document{m_events};
+    CQueueReporter m_reporter{m_events};
 };
 
 }  // namespace
 
 TEST_F(EventReportingTest, StampsTheLocaleDateAndTimeOfTheReport) {
-    m_document.ReportWarning("x");
+    m_reporter.ReportWarning("x");
     const CEventRow row = Newest();
     EXPECT_EQ(row.type, Warning);
     EXPECT_EQ(row.date, "12/15/26");
@@ -114,22 +116,22 @@ TEST_F(EventReportingTest, StampsTheLocaleDateAndTimeOfTheReport) {
 }
 
 TEST_F(EventReportingTest, KeepsTheNewestThousand) {
-    for (int i = 0; i <= 1000; ++i) m_document.ReportInformation("event %d", i);
+    for (int i = 0; i <= 1000; ++i) m_reporter.ReportInformation("event %d", i);
     EXPECT_EQ(Newest().text, "event 1000");
     ASSERT_EQ(m_events.GetEventCount(), 1000u);
     EXPECT_EQ(m_events.GetEvent(999).text, "event 1");
 }
 
 TEST_F(EventReportingTest, OnlyTheFormatIsInterpreted) {
-    m_document.ReportWarning("Attempting to move file \"%s\" to \"%s\"", "100%s%n%d.txt", "/o%ut");
+    m_reporter.ReportWarning("Attempting to move file \"%s\" to \"%s\"", "100%s%n%d.txt", "/o%ut");
     EXPECT_EQ(Newest().text, "Attempting to move file \"100%s%n%d.txt\" to \"/o%ut\"");
 }
 
 TEST_F(EventReportingTest, TextsAreCutAt2047Characters) {
     const std::string longest(2047, 'a');
-    m_document.ReportInformation("%s", longest.c_str());
+    m_reporter.ReportInformation("%s", longest.c_str());
     EXPECT_EQ(Newest().text, longest);
-    m_document.ReportInformation("%s%s", longest.c_str(), "overflow");
+    m_reporter.ReportInformation("%s%s", longest.c_str(), "overflow");
     EXPECT_EQ(Newest().text, longest);
 }
 
@@ -138,7 +140,7 @@ TEST_F(EventReportingTest, TextsAreCutAt2047Characters) {
 TEST_F(EventReportingTest, EventsFromTwoThreadsReachEveryOutputInOneOrder) {
     OpenLog();
     const auto report = [this](const char* who) {
-        for (int i = 0; i < 400; ++i) m_document.ReportWarning("%s %d", who, i);
+        for (int i = 0; i < 400; ++i) m_reporter.ReportWarning("%s %d", who, i);
     };
     std::thread worker(report, "worker");
     report("ui");
@@ -166,20 +168,25 @@ TEST_F(EventReportingTest, ShutdownWithABacklogLosesNothing) {
     class BusyDoc : public CSorvaneDoc {
     public:
         using CSorvaneDoc::CSorvaneDoc;
-        // Cycles without a pause, fewer than the log's ring holds.
-        int Run() override {
-            ReportInformation("cycle %d", m_nCycles++);
-            return m_nCycles < 3000;
+        // Cycles without a pause (ScanTime 0), fewer than the log's ring holds.
+        CycleOutcome RunCycle(CStopSignal) override {
+            if (m_nCycles < 3000) GetReporter().ReportInformation("cycle %d", m_nCycles++);
+            return {};
         }
-        int m_nCycles = 0;
+        std::atomic<int> m_nCycles = 0;
     } document(m_events);
-    document.Start();
+    document.StartMover();
     while (m_events.GetEventCount() < 100) std::this_thread::yield();
     document.OnCloseDocument();
     m_events.Close();
 
+    // The start-up events, every cycle's in order, the shutdown.
     const std::vector<std::string> logged = LogTexts(m_dir / "events.log");
-    ASSERT_EQ(logged.size(), std::size_t(document.m_nCycles) + 1);
+    const std::size_t first =
+        std::size_t(std::find(logged.begin(), logged.end(), "cycle 0") - logged.begin());
+    ASSERT_EQ(logged.size(), first + std::size_t(document.m_nCycles) + 1);
+    for (int cycle = 0; cycle < document.m_nCycles; ++cycle)
+        EXPECT_EQ(logged[first + std::size_t(cycle)], "cycle " + std::to_string(cycle));
     EXPECT_EQ(logged.back(), "Sorvane shutdown");
     std::vector<std::string> printed;
     for (const std::string& line : m_stdout.CloseAndRead()) printed.push_back(TextOf(line));
@@ -209,9 +216,9 @@ TEST_F(EventReportingTest, WaitForTheLogsNameIsToldOnceAndCanBeGivenUp) {
 
 TEST_F(EventReportingTest, ALogThatCannotBeOpenedIsOneWarning) {
     m_events.PrepareLog(m_dir / "missing", "events.log");
-    m_document.ReportInformation("before");
+    m_reporter.ReportInformation("before");
     ASSERT_EQ(m_events.OpenLog([] { return true; }), 1);
-    m_document.ReportInformation("after");
+    m_reporter.ReportInformation("after");
     m_events.Flush();
     ASSERT_EQ(m_events.GetEventCount(), 3u);
     EXPECT_EQ(m_events.GetEvent(1).type, Warning);

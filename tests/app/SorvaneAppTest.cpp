@@ -172,14 +172,11 @@ TEST_F(SorvaneAppTest, NoPathIsRefusedBeforeAnyWindow) {
 }
 
 TEST_F(SorvaneAppTest, ScanTimeSetsTheWrappingInterval) {
-    // Exposes the interval; cycles do nothing.
+    // Its cycles do nothing.
     class IdleDoc : public CSorvaneDoc {
     public:
-        IdleDoc(CEventHub& events, std::uint32_t scanTime) : CSorvaneDoc(events) {
-            m_nScanTime = scanTime;
-        }
-        int Run() override { return 0; }
-        std::uint32_t Interval() const { return m_nInterval; }
+        using CSorvaneDoc::CSorvaneDoc;
+        CycleOutcome RunCycle(CStopSignal) override { return {}; }
     };
     const struct {
         std::uint32_t scanTime, interval;
@@ -187,10 +184,12 @@ TEST_F(SorvaneAppTest, ScanTimeSetsTheWrappingInterval) {
         {0, 0}, {5, 5000}, {4294967, 4294967000u}, {4294968, 704}, {4294967295u, 4294966296u}};
     for (const auto& c : cases) {
         CEventHub events;
-        IdleDoc document(events, c.scanTime);
-        EXPECT_EQ(document.Interval(), 100u);
+        CSettings settings;
+        settings.m_nScanTime = c.scanTime;
+        IdleDoc document(events, settings);
+        EXPECT_EQ(document.GetWorker().GetInterval(), 100u);
         document.StartMover();
-        EXPECT_EQ(document.Interval(), c.interval) << c.scanTime;
+        EXPECT_EQ(document.GetWorker().GetInterval(), c.interval) << c.scanTime;
         document.OnCloseDocument();
     }
 }

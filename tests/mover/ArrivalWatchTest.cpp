@@ -65,12 +65,13 @@ protected:
     TempDir m_root;
     const std::string m_folder = m_root / "in";
     CArrivalWatch m_watch;
+    std::error_code m_error;
 };
 
 class ArrivalWatchTest : public WatchedFolder, public ::testing::TestWithParam<ArrivalCase> {};
 
 TEST_P(ArrivalWatchTest, TellsArrivalsOfWantedFiles) {
-    ASSERT_TRUE(m_watch.Follow(m_folder));
+    ASSERT_TRUE(m_watch.Follow(m_folder, m_error));
     GetParam().happen(m_folder, m_root.Path());
     EXPECT_EQ(
         m_watch.ReadArrivals([](const char* name) { return std::string(name).ends_with(".txt"); }),
@@ -84,18 +85,18 @@ class ArrivalWatchFollowTest : public WatchedFolder, public ::testing::Test {};
 
 // A folder removed and made again is another folder: following its path watches the new one.
 TEST_F(ArrivalWatchFollowTest, NewFolderUnderThePathIsWatched) {
-    ASSERT_TRUE(m_watch.Follow(m_folder));
+    ASSERT_TRUE(m_watch.Follow(m_folder, m_error));
     rmdir(m_folder.c_str());
     mkdir(m_folder.c_str(), 0755);
     m_watch.ReadArrivals([](const char*) { return true; });
-    ASSERT_TRUE(m_watch.Follow(m_folder));
+    ASSERT_TRUE(m_watch.Follow(m_folder, m_error));
     WriteFile(m_folder + "/a.txt", "a");
     EXPECT_TRUE(m_watch.ReadArrivals([](const char*) { return true; }));
 }
 
 // Events the kernel could not queue may have held arrivals: they count as one.
 TEST_F(ArrivalWatchFollowTest, LostEventsCountAsAnArrival) {
-    ASSERT_TRUE(m_watch.Follow(m_folder));
+    ASSERT_TRUE(m_watch.Follow(m_folder, m_error));
     const ScopedSysCalls restore;
     Sys().read = [](int, void* buffer, std::size_t) -> ssize_t {
         static bool s_given = false;
@@ -118,7 +119,7 @@ TEST_F(ArrivalWatchFollowTest, AQueueThatOverflowsCountsAsAnArrival) {
     if (usual.empty() || access(setting.c_str(), W_OK) != 0)
         GTEST_SKIP() << "the inotify queue length cannot be set here (needs root)";
     WriteFile(setting, "4");
-    const bool followed = m_watch.Follow(m_folder);
+    const bool followed = m_watch.Follow(m_folder, m_error);
     WriteFile(setting, usual);
     ASSERT_TRUE(followed);
     for (int i = 0; i < 10; ++i) WriteFile(m_folder + "/" + std::to_string(i) + ".log", "a");

@@ -72,12 +72,18 @@ protected:
 // The document as a valid configuration file leaves it, scanning once an hour.
 class StartedDocument : public CSorvaneDoc {
 public:
-    StartedDocument(const TempDir& dir, CEventHub& events) : CSorvaneDoc(events) {
-        m_strSourcePath = dir / "missing";
-        m_strDestinationPath = dir.Path();
-        m_strWildCard = "*.txt";
-        m_nScanTime = 3600;
+    StartedDocument(const TempDir& dir, CEventHub& events) : CSorvaneDoc(events, Settings(dir)) {
         SetPathName(dir / "mover.ini");
+    }
+
+private:
+    static CSettings Settings(const TempDir& dir) {
+        CSettings settings;
+        settings.m_strSourcePath = dir / "missing";
+        settings.m_strDestinationPath = dir.Path();
+        settings.m_strWildCard = "*.txt";
+        settings.m_nScanTime = 3600;
+        return settings;
     }
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "mover/CArrivalWatch.h"
+
+class CSettings;
+class CEventReporter;
+
+// The arrivals in the source folder that end the worker's pause early (Watch=1). Where inotify
+// cannot watch the folder (its instances or watches used up) a Warning says so once and the
+// timed scans go on; the watch is tried again before every scan, and an Information tells when
+// it works again.
+class CSourceArrivals {
+public:
+    CSourceArrivals(const CSettings& settings, CEventReporter& reporter)
+        : m_settings(settings), m_reporter(reporter) {}
+
+    // Before a scan: watches the source folder, anew when its path leads to another folder.
+    void Follow();
+
+    // The descriptor that becomes readable when arrivals wait; -1 while nothing is watched.
+    int GetDescriptor() const { return m_watch.GetDescriptor(); }
+
+    // Reads what waits; true when a name the scan would take up arrived, the folder came back
+    // or events were lost.
+    bool ReadArrivals();
+
+private:
+    const CSettings& m_settings;
+    CEventReporter& m_reporter;
+    CArrivalWatch m_watch;
+    bool m_bFailing = false;  // the failure has been reported and the watch not set up since
+};

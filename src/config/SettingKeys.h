@@ -1,0 +1,25 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+class CSettings;
+
+// One key of the [General] section: the one place that says how its value is read and shown,
+// so that a key added here is read, checked, listed by --check and documented alike.
+struct SettingKey {
+    const char* name;
+    // What a missing value, or one without meaning (no digit where a number is due), stands for.
+    const char* defaultValue;
+    // Read before the INI file's cut: a path or a list cut short would name something else.
+    bool whole;
+    // Read only with LogFileEnabled nonzero.
+    bool logOnly;
+    // Takes the value into settings; false with the text of the message box that refuses it.
+    bool (*parse)(const std::string& value, CSettings& settings, std::string& refusal);
+    // The value as the program took it, in the terms of the file.
+    std::string (*print)(const CSettings& settings);
+};
+
+// Every key, in the order the manual and --check list them.
+std::span<const SettingKey> SettingKeys();
