@@ -2,6 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+
+#include <algorithm>
 
 #include "platform/SysCalls.h"
 
@@ -9,14 +12,50 @@ namespace {
 
 // Enough for any folder a person keeps; a name taken that often is a sign of something else.
 constexpr int kRenameAttempts = 10000;
+// The longest sequence of UTF-8 continuation bytes that can follow a character's first byte.
+constexpr std::size_t kMaxContinuation = 3;
+
+// length, or less so that a name cut there does not end within a UTF-8 character. Names need
+// not be UTF-8: a cut is moved back over continuation bytes only as far as one character reaches.
+std::size_t CharacterBoundary(const std::string& name, std::size_t length) {
+    std::size_t cut = length;
+    while (cut > 0 && cut < name.size() && length - cut < kMaxContinuation &&
+           (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
 
 }  // namespace
 
 std::string ArrivalName(const std::string& name, int attempt) {
     if (attempt == 0) return name;
+    const std::string number = " (" + std::to_string(attempt) + ")";
     const std::size_t dot = name.rfind('.');
-    const std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
-    return name.substr(0, split) + " (" + std::to_string(attempt) + ")" + name.substr(split);
+    std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    // An extension that leaves no room for the stem is shortened with it.
+    if (name.size() - split + number.size() >= NAME_MAX) split = name.size();
+    const std::size_t room = NAME_MAX - number.size() - (name.size() - split);
+    return name.substr(0, CharacterBoundary(name, std::min(split, room))) + number +
+           name.substr(split);
+}
+
+bool FindFreeArrivalName(int destinationFd, const std::string& name, std::string& freeName,
+                         std::error_code& error) {
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+        const std::string candidate = ArrivalName(name, attempt);
+        struct stat taken;
+        if (Sys().fstatat(destinationFd, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (errno != ENOENT) {
+            error.assign(errno, std::generic_category());
+            return false;
+        }
+        freeName = candidate;
+        error.clear();
+        return true;
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return false;
 }
 
 bool DestinationKeepsItsFile(OnConflict onConflict, const std::string& name,
