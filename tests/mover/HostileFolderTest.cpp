@@ -507,6 +507,23 @@ void DefaultAccessListNotInherited() {
     }
 }
 
+// 15. A user links another user's set-user-ID program into the source: a file of more than
+// one link may be such a program, so its copy keeps neither set-ID bit, even with its owner.
+void HardLinkedSetIdProgram() {
+    const Shared shared;
+    const std::string program = shared.ext4 / "program";
+    WriteFile(program, "#!/bin/sh\nid\n");
+    ASSERT_EQ(chown(program.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(chmod(program.c_str(), 06755), 0);
+    ASSERT_EQ(link(program.c_str(), shared.In("linked").c_str()), 0);
+    const TestSettings settings(shared.source, shared.across, "*");
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"linked", true}}));
+    struct stat moved;
+    ASSERT_EQ(lstat((shared.across + "/linked").c_str(), &moved), 0);
+    EXPECT_EQ(moved.st_uid, 1234u);
+    EXPECT_EQ(moved.st_mode, S_IFREG | 0755);
+}
+
 struct HostileCase {
     const char* label;
     void (*run)();
@@ -529,6 +546,7 @@ const HostileCase kHostileCases[] = {
     {"AccessListNeverWidened", AccessListNeverWidened},
     {"DropBoxDestination", DropBoxDestination},
     {"DefaultAccessListNotInherited", DefaultAccessListNotInherited},
+    {"HardLinkedSetIdProgram", HardLinkedSetIdProgram},
 };
 
 class HostileFolderTest : public ::testing::TestWithParam<HostileCase> {};
