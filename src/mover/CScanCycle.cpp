@@ -13,6 +13,16 @@
 #include "mover/WantedName.h"
 #include "platform/Files.h"
 
+namespace {
+
+void ReportSourceUnreachable(CEventReporter& reporter, const std::string& source, int scanTime) {
+    reporter.ReportWarning(
+        "The source path \"%s\" is not accessible! I will try again in %d seconds.", source.c_str(),
+        scanTime);
+}
+
+}  // namespace
+
 CycleOutcome CScanCycle::Run() {
     const std::string source = m_settings.GetSourcePath();
     const std::string destination = m_settings.GetDestinationPath();
@@ -20,9 +30,7 @@ CycleOutcome CScanCycle::Run() {
     CFolderPair folders;
     switch (folders.Open(source, destination)) {
         case CFolderPair::kSourceUnreachable:
-            m_reporter.ReportWarning(
-                "The source path \"%s\" is not accessible! I will try again in %d seconds.",
-                source.c_str(), scanTime);
+            ReportSourceUnreachable(m_reporter, source, scanTime);
             return {};
         case CFolderPair::kDestinationUnreachable:
             m_reporter.ReportWarning(
@@ -62,10 +70,11 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
     // delivered already; the record of that move is looked up before each file is copied.
     const bool copies = folders.AcrossFileSystems();
     CDirectorySearch search;
-    int more =
-        search.FindFile(folders.Source(), m_settings.GetSourcePath(), m_settings.GetWildCard());
+    std::error_code listing;
+    int more = search.FindFile(folders.Source(), m_settings.GetSourcePath(),
+                               m_settings.GetWildCard(), listing);
     while (more && !m_stop.Requested()) {
-        more = search.FindNextFile();
+        more = search.FindNextFile(listing);
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
         CSourceWatch watch(folders.Source(), name);
@@ -104,6 +113,10 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, int& count) {
         }
     }
     search.Close();
+    // A folder that cannot be listed, for want of descriptors or a failing disk, must not read
+    // as one without files.
+    if (listing && !m_stop.Requested())
+        ReportSourceUnreachable(m_reporter, m_settings.GetSourcePath(), scanTime);
 }
 
 // With OnConflict=skip, or newer and a destination file at least as recent, the file stays in
