@@ -2,6 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+
+#include <algorithm>
 
 #include "platform/SysCalls.h"
 
@@ -9,16 +12,30 @@ namespace {
 
 // Enough for any folder a person keeps; a name taken that often is a sign of something else.
 constexpr int kRenameAttempts = 10000;
+// The longest sequence of UTF-8 continuation bytes that can follow a character's first byte.
+constexpr std::size_t kMaxContinuation = 3;
 
-}  // namespace
+// length, or less so that a name cut there does not end within a UTF-8 character. Names need
+// not be UTF-8: a cut is moved back over continuation bytes only as far as one character reaches.
+std::size_t CharacterBoundary(const std::string& name, std::size_t length) {
+    std::size_t cut = length;
+    while (cut > 0 && cut < name.size() && length - cut < kMaxContinuation &&
+           (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
 
-namespace {
-
-// name with the tag before its extension: "name (tag).ext".
+// name with the tag before its extension, "name (tag).ext", kept within NAME_MAX bytes by
+// shortening the stem, never within a UTF-8 character. An extension that leaves no room for the
+// stem is shortened with it.
 std::string Tagged(const std::string& name, const std::string& tag) {
+    const std::string inserted = " (" + tag + ")";
     const std::size_t dot = name.rfind('.');
-    const std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
-    return name.substr(0, split) + " (" + tag + ")" + name.substr(split);
+    std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    if (name.size() - split + inserted.size() >= NAME_MAX) split = name.size();
+    const std::size_t room = NAME_MAX - inserted.size() - (name.size() - split);
+    return name.substr(0, CharacterBoundary(name, std::min(split, room))) + inserted +
+           name.substr(split);
 }
 
 }  // namespace
@@ -30,6 +47,25 @@ std::string ArrivalName(const std::string& name, int attempt) {
 std::string RecoveredName(const std::string& name, int attempt) {
     if (attempt == 0) return name;
     return Tagged(name, attempt == 1 ? "recovered" : "recovered " + std::to_string(attempt));
+}
+
+bool FindFreeArrivalName(int destinationFd, const std::string& name, std::string& freeName,
+                         std::error_code& error) {
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+        const std::string candidate = ArrivalName(name, attempt);
+        struct stat taken;
+        if (Sys().fstatat(destinationFd, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (errno != ENOENT) {
+            error.assign(errno, std::generic_category());
+            return false;
+        }
+        freeName = candidate;
+        error.clear();
+        return true;
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return false;
 }
 
 bool DestinationKeepsItsFile(OnConflict onConflict, const std::string& name,

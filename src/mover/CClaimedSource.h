@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mover/CMoveJournal.h"
-#include "mover/MoveFailure.h"
+#include "mover/MoveOutcome.h"
 
 class CDeliveredCopy;
 class CSettling;

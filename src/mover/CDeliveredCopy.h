@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "mover/MoveFailure.h"
+#include "mover/MoveOutcome.h"
 
 class CClaimedSource;
 class CTempEntry;

@@ -1,5 +1,6 @@
 #include "mover/CDirectorySearch.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
 
@@ -9,19 +10,23 @@
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 
-int CDirectorySearch::FindFile(int folderFd, const std::string& folder,
-                               const std::string& wildcard) {
+int CDirectorySearch::FindFile(int folderFd, const std::string& folder, const std::string& wildcard,
+                               std::error_code& error) {
     Close();
+    error.clear();
     if (JoinPath(folder, wildcard).size() >= PATH_MAX) return 0;
     m_dir = OpenFolderStream(folderFd);
-    if (!m_dir) return 0;
+    if (!m_dir) {
+        error.assign(errno, std::generic_category());
+        return 0;
+    }
     m_wildcard = wildcard;
-    return FetchNext(m_ahead);
+    return FetchNext(m_ahead, error);
 }
 
-int CDirectorySearch::FindNextFile() {
+int CDirectorySearch::FindNextFile(std::error_code& error) {
     m_current = std::move(m_ahead);
-    return FetchNext(m_ahead);
+    return FetchNext(m_ahead, error);
 }
 
 void CDirectorySearch::Close() {
@@ -29,25 +34,31 @@ void CDirectorySearch::Close() {
     m_dir = nullptr;
 }
 
-// Reads on to the next matching entry. A read error ends the search like its end does.
-int CDirectorySearch::FetchNext(Entry& entry) {
+// Reads on to the next matching entry. readdir tells its end from a failure only by errno.
+int CDirectorySearch::FetchNext(Entry& entry, std::error_code& error) {
+    error.clear();
     if (!m_dir) return 0;
-    while (const struct dirent* found = Sys().readdir(m_dir)) {
+    for (;;) {
+        errno = 0;
+        const struct dirent* found = Sys().readdir(m_dir);
+        if (!found) {
+            if (errno != 0) error.assign(errno, std::generic_category());
+            return 0;
+        }
         if (!MatchesWildcard(m_wildcard, found->d_name)) continue;
         entry.name = found->d_name;
         entry.type = TypeOf(*found);
         return 1;
     }
-    return 0;
 }
 
-// Most file systems tell the kind of an entry with it; a link needs a look at what it leads
-// to, and an entry of unknown kind at itself. A dangling link leads to no folder.
+// Most file systems tell the kind of an entry with it; an entry of unknown kind needs a look at
+// itself. A link is never followed: what it leads to may be a root-only path whose existence is
+// nobody's business, or a hung mount that would hold the search for good.
 unsigned char CDirectorySearch::TypeOf(const struct dirent& found) const {
-    if (found.d_type != DT_LNK && found.d_type != DT_UNKNOWN) return found.d_type;
+    if (found.d_type != DT_UNKNOWN) return found.d_type;
     struct stat status;
-    if (Sys().fstatat(dirfd(m_dir), found.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode))
-        return DT_DIR;
-    if (found.d_type == DT_LNK) return DT_LNK;
-    return DT_UNKNOWN;
+    if (Sys().fstatat(dirfd(m_dir), found.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_UNKNOWN;
+    return IFTODT(status.st_mode);
 }

@@ -11,10 +11,6 @@
 #include <cstring>
 #include <memory>
 
-#include "mover/CClaimedSource.h"
-#include "mover/CDeliveredCopy.h"
-#include "mover/CFolderPair.h"
-#include "mover/PrivateName.h"
 #include "platform/CNamedLock.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
@@ -77,20 +73,6 @@ bool Parse(const std::string& text, JournalEntry& e) {
     return at == text.size();
 }
 
-bool IsFolder(int fd, std::uintmax_t dev, std::uintmax_t ino) {
-    struct stat folder;
-    return fd >= 0 && Sys().fstat(fd, &folder) == 0 && std::uintmax_t(folder.st_dev) == dev &&
-           std::uintmax_t(folder.st_ino) == ino;
-}
-
-// Whether status is the source that the entry was written for, as it was copied: the change
-// time is left out, since putting a parked source back moves it.
-bool IsRecordedSource(const JournalEntry& e, const struct stat& s) {
-    return std::uintmax_t(s.st_dev) == e.sourceDev && std::uintmax_t(s.st_ino) == e.sourceIno &&
-           s.st_size == e.size && s.st_mtim.tv_sec == e.mtimeSec &&
-           s.st_mtim.tv_nsec == e.mtimeNsec;
-}
-
 // Opens a record of the journal and locks it; the record's name must still lead to it, or a
 // mover that forgot it between the open and the lock would share it with this one.
 CMoveJournal::Take LockRecord(int folderFd, const std::string& name, bool create,
@@ -123,117 +105,6 @@ std::optional<JournalEntry> ReadLeft(int fd) {
     return entry;
 }
 
-// Stage kCopying: the copy under its private name in the destination goes, while the name still
-// leads to the copy made (or, if the mover was killed before it could record the copy's
-// identity, to an entry of this user's that is no folder: nobody else knows the private name).
-void RemovePrivateCopy(const JournalEntry& e) {
-    if (e.copyPrivateName.empty() || !IsPrivateName(e.copyPrivateName)) return;
-    const CFileDescriptor destination(OpenFolderToWriteIn(e.destinationPath));
-    struct stat copy;
-    if (!IsFolder(destination.Get(), e.destinationFolderDev, e.destinationFolderIno) ||
-        Sys().fstatat(destination.Get(), e.copyPrivateName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) !=
-            0 ||
-        S_ISDIR(copy.st_mode))
-        return;
-    const bool isCopy = e.copyIno != 0 ? std::uintmax_t(copy.st_dev) == e.copyDev &&
-                                             std::uintmax_t(copy.st_ino) == e.copyIno
-                                       : copy.st_uid == geteuid();
-    if (isCopy) Sys().unlinkat(destination.Get(), e.copyPrivateName.c_str(), 0);
-}
-
-// Whether the files open at a and b hold the same bytes.
-bool SameBytes(int a, int b, off_t size) {
-    constexpr std::size_t kBlock = 1 << 16;
-    const auto left = std::make_unique<char[]>(kBlock);
-    const auto right = std::make_unique<char[]>(kBlock);
-    for (off_t offset = 0; offset < size;) {
-        const std::size_t count = std::size_t(std::min<off_t>(kBlock, size - offset));
-        if (Sys().pread(a, left.get(), count, offset) != ssize_t(count) ||
-            Sys().pread(b, right.get(), count, offset) != ssize_t(count) ||
-            std::memcmp(left.get(), right.get(), count) != 0)
-            return false;
-        offset += off_t(count);
-    }
-    return true;
-}
-
-bool SameTarget(int folderA, const std::string& a, int folderB, const std::string& b) {
-    char first[4096], second[4096];
-    const ssize_t lengthA = Sys().readlinkat(folderA, a.c_str(), first, sizeof first);
-    const ssize_t lengthB = Sys().readlinkat(folderB, b.c_str(), second, sizeof second);
-    return lengthA >= 0 && lengthA == lengthB && std::memcmp(first, second, std::size_t(lengthA)) == 0;
-}
-
-// Stage kNaming: the copy delivered is the one whose identity the record holds, and no later file
-// given the same inode number: the generation of the inode where the file system keeps one, and
-// always the very bytes of the source.
-bool IsRecordedCopy(const JournalEntry& e, int destinationFd, const CClaimedSource& source) {
-    struct stat copy;
-    const struct stat& s = source.GetStatus();
-    if (Sys().fstatat(destinationFd, e.copyName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
-        std::uintmax_t(copy.st_dev) != e.copyDev || std::uintmax_t(copy.st_ino) != e.copyIno ||
-        (copy.st_mode & S_IFMT) != (s.st_mode & S_IFMT) || copy.st_size != s.st_size ||
-        copy.st_mtim.tv_sec != s.st_mtim.tv_sec || copy.st_mtim.tv_nsec != s.st_mtim.tv_nsec)
-        return false;
-    if (S_ISLNK(s.st_mode))
-        return SameTarget(destinationFd, e.copyName, source.GetFolder(), source.GetName());
-    const CFileDescriptor fd(Sys().openat(destinationFd, e.copyName.c_str(),
-                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
-    struct stat opened;
-    unsigned generation = 0;
-    if (!fd.IsOpen() || Sys().fstat(fd.Get(), &opened) != 0 || !SameFile(opened, copy)) return false;
-    if (e.hasGeneration && (Sys().ioctl(fd.Get(), FS_IOC_GETVERSION, &generation) != 0 ||
-                            generation != e.copyGeneration))
-        return false;
-    return SameBytes(fd.Get(), source.GetDescriptor(), s.st_size);
-}
-
-// The source the record is about, claimed under the name it has now; its lease and state guard
-// it as for any move. The record goes with it.
-bool FinishDelivery(const JournalEntry& e, int folderFd, const std::string& name,
-                    CJournalRecord& record) {
-    CClaimedSource source(folderFd, name, std::move(record));
-    MoveFailure failure;
-    if (source.Begin(DT_UNKNOWN, {}, {}, failure) != CClaimedSource::kClaimed ||
-        !IsRecordedSource(e, source.GetStatus()))
-        return false;
-    source.Record().Entry() = e;
-    const std::optional<CDeliveredCopy> proof = VerifyRecordedCopy(e, source);
-    return proof && source.DeleteDelivered(*proof, failure);
-}
-
-// Stages kNaming and kParking. A source parked when the mover was killed goes back to a visible
-// name first: the recorded source to be deleted from there once its copy is proven, any other
-// file (a newer one that took the name just before parking) for good, beside its name when that
-// is taken.
-bool RecoverMove(const JournalEntry& e, int folderFd, CJournalRecord& record,
-                 std::vector<std::pair<std::string, std::string>>& putBack) {
-    RemovePrivateCopy(e);
-    std::string name = e.sourceName;
-    struct stat parked;
-    if (e.stage == JournalEntry::Stage::kParking && IsPrivateName(e.parkedName) &&
-        Sys().fstatat(folderFd, e.parkedName.c_str(), &parked, AT_SYMLINK_NOFOLLOW) == 0) {
-        CClaimedSource::PutBack(folderFd, e.parkedName, e.sourceName, name);
-        if (name.empty()) return false;
-        if (!IsRecordedSource(e, parked)) {
-            if (name != e.sourceName) putBack.emplace_back(e.sourceName, name);
-            return false;
-        }
-    }
-    const bool delivered = FinishDelivery(e, folderFd, name, record);
-    if (!delivered && name != e.sourceName) putBack.emplace_back(e.sourceName, name);
-    return delivered;
-}
-
-bool Recover(const JournalEntry& e, int folderFd, CJournalRecord& record,
-             std::vector<std::pair<std::string, std::string>>& putBack) {
-    if (e.stage == JournalEntry::Stage::kCopying) {
-        RemovePrivateCopy(e);
-        return false;
-    }
-    return RecoverMove(e, folderFd, record, putBack);
-}
-
 // The mark of the renamers of one source folder, named after the folder.
 std::string RenamingName(int sourceFd) {
     struct stat folder;
@@ -241,15 +112,6 @@ std::string RenamingName(int sourceFd) {
 }
 
 }  // namespace
-
-std::optional<CDeliveredCopy> VerifyRecordedCopy(const JournalEntry& entry,
-                                                 const CClaimedSource& source) {
-    const CFileDescriptor destination(OpenFolderToWriteIn(entry.destinationPath));
-    if (!IsFolder(destination.Get(), entry.destinationFolderDev, entry.destinationFolderIno) ||
-        !IsRecordedCopy(entry, destination.Get(), source) || !SyncFolder(destination.Get()))
-        return std::nullopt;
-    return CDeliveredCopy(source.GetStatus());
-}
 
 CJournalRecord& CJournalRecord::operator=(CJournalRecord&& other) noexcept {
     if (this != &other) {
@@ -341,8 +203,7 @@ CMoveJournal::Take CMoveJournal::TakeRecord(const struct stat& source,
     return take;
 }
 
-void CMoveJournal::Recover(const CFolderPair& folders,
-                           std::vector<std::pair<std::string, std::string>>& putBack) const {
+void CMoveJournal::TakeLeftRecords(const std::function<void(CJournalRecord& record)>& recover) const {
     DIR* dir = m_folder.IsOpen() ? OpenFolderStream(m_folder.Get()) : nullptr;
     if (!dir) return;
     const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, Sys().closedir);
@@ -353,23 +214,7 @@ void CMoveJournal::Recover(const CFolderPair& folders,
         record.m_folderFd = m_folder.Get();
         record.m_name = found->d_name;
         if (LockRecord(m_folder.Get(), record.m_name, false, record.m_fd) != Take::kHeld) continue;
-        const std::optional<JournalEntry> left = ReadLeft(record.m_fd.Get());
-        if (!left) continue;  // forgotten as the record goes
-        if (!IsFolder(folders.Source(), left->sourceFolderDev, left->sourceFolderIno)) {
-            record.Release();  // another job's, for its own mover
-            continue;
-        }
-        ::Recover(*left, folders.Source(), record, putBack);
+        record.m_left = ReadLeft(record.m_fd.Get());
+        if (record.m_left) recover(record);  // else forgotten as the record goes
     }
-}
-
-bool CMoveJournal::RecoverLeft(CClaimedSource& source,
-                               std::vector<std::pair<std::string, std::string>>& putBack) {
-    CJournalRecord& held = source.Record();
-    const std::optional<JournalEntry> left = held.Left();
-    held.ClearLeft();
-    if (!left || !IsFolder(source.GetFolder(), left->sourceFolderDev, left->sourceFolderIno))
-        return false;
-    CJournalRecord record = std::move(held);
-    return ::Recover(*left, source.GetFolder(), record, putBack);
 }

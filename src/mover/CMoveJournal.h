@@ -3,14 +3,13 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/CFileDescriptor.h"
 
-class CFolderPair;
-class CClaimedSource;
 
 // What a move across file systems has done so far, written before each step that a kill could
 // leave half done: the copy under a private name in the destination, the copy given its name
@@ -80,7 +79,7 @@ private:
 // The journal of unfinished moves across file systems: one folder of records, one per source
 // being moved, in the runtime folder of the user (memory on most systems; the records serve a
 // mover that was killed, not a power cut, after which they are not sure to be there, and are not
-// synced). Recovery of each stage is one function next to the record, in the .cpp.
+// synced). Recovery after a kill, one function for each stage, is in JournalRecovery.
 class CMoveJournal {
 public:
     CMoveJournal() = default;
@@ -110,16 +109,10 @@ public:
     // Whether the source that status describes has a record: one look, no lock.
     bool HasRecord(const struct stat& source) const;
 
-    // Finishes or undoes what killed movers left for the source folder of folders. Names put back
-    // under another name than their own are added to putBack as (name, new name).
-    void Recover(const CFolderPair& folders,
-                 std::vector<std::pair<std::string, std::string>>& putBack) const;
-
-    // Finishes or undoes what a killed mover left in the record that source holds, as the first
-    // step of moving that source again; true when the source is gone, delivered by the mover that
-    // was killed. A source put back under another name is added to putBack.
-    static bool RecoverLeft(CClaimedSource& source,
-                            std::vector<std::pair<std::string, std::string>>& putBack);
+    // Calls recover with each record that no mover holds and that holds an entry (Left()), left
+    // by a mover that was killed; a record is forgotten once recover returns, unless recover
+    // released it.
+    void TakeLeftRecords(const std::function<void(CJournalRecord& record)>& recover) const;
 
 private:
     CFileDescriptor m_folder;

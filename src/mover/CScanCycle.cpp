@@ -10,14 +10,13 @@
 #include "mover/CDirectorySearch.h"
 #include "mover/CFolderPair.h"
 #include "mover/CMoveJournal.h"
+#include "mover/JournalRecovery.h"
 #include "mover/MoveFileDurably.h"
 #include "mover/WantedName.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 
 namespace {
-
-using PutBackList = std::vector<std::pair<std::string, std::string>>;
 
 // The entry claimed afresh in source, the one before it given up first.
 CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source, int folderFd,
@@ -27,6 +26,12 @@ CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source, int fold
     source.reset();
     source.emplace(folderFd, name);
     return source->Begin(type, settle, movers, failure);
+}
+
+void ReportSourceUnreachable(CEventReporter& reporter, const std::string& source, int scanTime) {
+    reporter.ReportWarning(
+        "The source path \"%s\" is not accessible! I will try again in %d seconds.", source.c_str(),
+        scanTime);
 }
 
 }  // namespace
@@ -49,9 +54,7 @@ CycleOutcome CScanCycle::Run() {
     CFolderPair folders;
     switch (folders.Open(source, destination)) {
         case CFolderPair::kSourceUnreachable:
-            m_reporter.ReportWarning(
-                "The source path \"%s\" is not accessible! I will try again in %d seconds.",
-                source.c_str(), scanTime);
+            ReportSourceUnreachable(m_reporter, source, scanTime);
             return {};
         case CFolderPair::kDestinationUnreachable:
             m_reporter.ReportWarning(
@@ -68,7 +71,7 @@ CycleOutcome CScanCycle::Run() {
     const bool copies = folders.AcrossFileSystems();
     if (OpenJournal(journal) && copies) {
         PutBackList putBack;
-        journal.Recover(folders, putBack);
+        RecoverJournal(journal, folders, putBack);
         ReportPutBack(putBack);
     }
     if (!copies) journal.MarkRenaming(folders.Source());
@@ -143,10 +146,11 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
                              CycleOutcome& outcome) {
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
     CDirectorySearch search;
-    int more =
-        search.FindFile(folders.Source(), m_settings.GetSourcePath(), m_settings.GetWildCard());
+    std::error_code listing;
+    int more = search.FindFile(folders.Source(), m_settings.GetSourcePath(),
+                               m_settings.GetWildCard(), listing);
     while (more && !m_stop.Requested()) {
-        more = search.FindNextFile();
+        more = search.FindNextFile(listing);
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
         std::optional<CClaimedSource> source;
@@ -157,7 +161,7 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
         // undone and the file claimed afresh.
         if (claim == CClaimedSource::kClaimed && source->Record().Left()) {
             PutBackList putBack;
-            const bool delivered = CMoveJournal::RecoverLeft(*source, putBack);
+            const bool delivered = RecoverLeft(*source, putBack);
             ReportPutBack(putBack);
             if (delivered) continue;
             claim = ClaimEntry(source, folders.Source(), name, search.GetType(), settle, movers,
@@ -174,6 +178,11 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
         MoveOne(folders, *source, claimed, failure, outcome);
     }
     search.Close();
+    // A folder that cannot be listed, for want of descriptors or a failing disk, must not read
+    // as one without files.
+    if (listing && !m_stop.Requested())
+        ReportSourceUnreachable(m_reporter, m_settings.GetSourcePath(),
+                                static_cast<int>(m_settings.GetScanTime()));
 }
 
 // A source that could not be claimed (a writer has it, it cannot be read) fails as a move. A move
@@ -186,17 +195,22 @@ void CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
     ReportLookingFor();
     m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
                                  destination.c_str());
-    std::string arrivedAs;
+    MoveArrival arrival;
     const bool moved = claimed && MoveFileDurably(source, folders.Destination(), m_stop,
-                                                  m_settings.GetOnConflict(), arrivedAs, failure);
+                                                  m_settings.GetOnConflict(), arrival, failure);
     if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
     if (moved) {
         m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
                                      destination.c_str());
         // Only OnConflict=rename gives another name; the user must be able to find it.
-        if (arrivedAs != name)
+        if (arrival.name != name)
             m_reporter.ReportInformation("File \"%s\" arrived as \"%s\"", name.c_str(),
-                                         arrivedAs.c_str());
+                                         arrival.name.c_str());
+        if (arrival.setIdBitsRefused)
+            m_reporter.ReportWarning(
+                "File \"%s\" arrived without its set-user-ID and set-group-ID bits: the "
+                "destination refused them",
+                arrival.name.c_str());
         ++outcome.moved;
         return;
     }
@@ -245,7 +259,7 @@ bool CScanCycle::KeptAsUnsafe(const CClaimedSource& source, bool copies) {
     return true;
 }
 
-void CScanCycle::ReportPutBack(const std::vector<std::pair<std::string, std::string>>& putBack) {
+void CScanCycle::ReportPutBack(const PutBackList& putBack) {
     for (const auto& [name, putAs] : putBack) {
         ReportLookingFor();
         m_reporter.ReportWarning("File \"%s\" could not go back under its name and is now \"%s\"",
@@ -271,11 +285,11 @@ int CScanCycle::MoveOneFile(const std::string& name) {
     journal.Open(reason);
     CClaimedSource source(folders.Source(), name);
     MoveFailure failure;
-    std::string arrivedAs;
+    MoveArrival arrival;
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
     const CClaimedSource::Movers movers{journal.IsOpen() ? &journal : nullptr, copies};
     return source.Begin(DT_UNKNOWN, settle, movers, failure) ==
                CClaimedSource::kClaimed &&
            MoveFileDurably(source, folders.Destination(), m_stop, m_settings.GetOnConflict(),
-                           arrivedAs, failure);
+                           arrival, failure);
 }

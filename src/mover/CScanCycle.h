@@ -8,7 +8,8 @@
 
 #include "mover/CClaimedSource.h"
 #include "mover/CStopSignal.h"
-#include "mover/MoveFailure.h"
+#include "mover/JournalRecovery.h"
+#include "mover/MoveOutcome.h"
 
 class CSettings;
 class CEventReporter;
@@ -52,7 +53,7 @@ private:
                  MoveFailure failure, CycleOutcome& outcome);
     bool KeptByConflict(const CClaimedSource& source, int destinationFd);
     bool KeptAsUnsafe(const CClaimedSource& source, bool copies);
-    void ReportPutBack(const std::vector<std::pair<std::string, std::string>>& putBack);
+    void ReportPutBack(const PutBackList& putBack);
     void ReportLookingFor();
 
     const CSettings& m_settings;

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kAttempts = 100;
+constexpr mode_t kSetIdBits = S_ISUID | S_ISGID;
 
 // What a file system answers to owners or permission bits it cannot hold (exFAT, FAT, some
 // network and FUSE file systems); the data and times still have to be right.
@@ -110,16 +111,29 @@ int CTempEntry::SetTimes(const struct timespec times[2]) {
 }
 
 // Set-user-ID and set-group-ID are kept only where the copy has the file's owner and group: on a
-// copy that belongs to the mover, they would let whoever wrote the file run it as the mover.
+// copy that belongs to the mover, they would let whoever wrote the file run it as the mover. Nor
+// are they kept for a file of more than one link: a set-ID program of someone else's that a user
+// merely linked into the source would become a copy of that user's keeping.
 int CTempEntry::CopyPermissions(const struct stat& status, int sourceFd) {
     struct stat copy;
     if (Sys().fstat(m_fd, &copy) != 0) return 0;
     mode_t mode = status.st_mode & 07777;
-    if (copy.st_uid != status.st_uid) mode &= ~S_ISUID;
-    if (copy.st_gid != status.st_gid) mode &= ~S_ISGID;
+    if (copy.st_uid != status.st_uid || status.st_nlink > 1) mode &= ~S_ISUID;
+    if (copy.st_gid != status.st_gid || status.st_nlink > 1) mode &= ~S_ISGID;
     // A file system that cannot hold permission bits holds no access list either.
-    if (Sys().fchmod(m_fd, mode) != 0) return CannotHold(errno);
+    if (!SetMode(mode)) return CannotHold(errno);
     return CopyAccessList(sourceFd, m_fd, mode);
+}
+
+// A system that refuses set-ID bits (a service kept from setting them) still gets the other
+// bits rather than none; mode becomes what was set, and the caller can learn of the loss.
+bool CTempEntry::SetMode(mode_t& mode) {
+    if (Sys().fchmod(m_fd, mode) == 0) return true;
+    if (errno != EPERM || (mode & kSetIdBits) == 0) return false;
+    if (Sys().fchmod(m_fd, mode & ~kSetIdBits) != 0) return false;
+    mode &= ~kSetIdBits;
+    m_setIdBitsRefused = true;
+    return true;
 }
 
 // A file without a name is linked straight to a free final name, which never replaces; over an

@@ -38,6 +38,10 @@ public:
     // times or the narrowing of the bits fail.
     int CopyAttributes(const struct stat& status, int sourceFd);
 
+    // Whether the system refused the set-user-ID or set-group-ID bit that CopyAttributes was to
+    // give the copy, which then has its other permission bits without them.
+    bool SetIdBitsRefused() const { return m_setIdBitsRefused; }
+
     // Gives the entry the final name, replacing whatever has that name unless replace is false;
     // nonzero on success. Refused with errno EEXIST when the name is taken and may not be
     // replaced.
@@ -53,6 +57,7 @@ private:
     int CreateNamedFile();
     int NameFile();
     int CopyPermissions(const struct stat& status, int sourceFd);
+    bool SetMode(mode_t& mode);
     int SetOwner(uid_t user, gid_t group);
     int SetTimes(const struct timespec times[2]);
     void Tell(const std::string& name, const struct stat* entry);
@@ -64,4 +69,5 @@ private:
     PrivateNameHandler m_onPrivateName;
     bool m_link = false;
     bool m_committed = false;
+    bool m_setIdBitsRefused = false;
 };

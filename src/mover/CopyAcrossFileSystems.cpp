@@ -111,6 +111,18 @@ void RecordNaming(CJournalRecord& record, const CTempEntry& copy, const std::str
     record.Write();
 }
 
+// A name that cannot be given (every numbered name taken, a folder that cannot be looked at)
+// fails before any data is copied.
+bool NameCanBeGiven(int destinationFd, const std::string& name, OnConflict onConflict,
+                    MoveFailure& failure) {
+    std::string freeName;
+    std::error_code error;
+    if (onConflict == OnConflict::kRename && !FindFreeArrivalName(destinationFd, name, freeName, error))
+        return failure.Set(MoveStep::kNameCopy, error.value());
+    return !FolderHasTheName(destinationFd, name, onConflict) ||
+           failure.Set(MoveStep::kNameCopy, EISDIR);
+}
+
 }  // namespace
 
 // Journaled first, so that a kill once the copy has its name leaves a record that a later cycle
@@ -125,16 +137,16 @@ std::optional<CDeliveredCopy> CommitDurably(CTempEntry& copy, CClaimedSource& so
 }
 
 bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                           OnConflict onConflict, std::string& arrivedAs, MoveFailure& failure) {
+                           OnConflict onConflict, MoveArrival& arrival, MoveFailure& failure) {
     if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
-    if (FolderHasTheName(destinationFd, source.GetName(), onConflict))
-        return failure.Set(MoveStep::kNameCopy, EISDIR);
+    if (!NameCanBeGiven(destinationFd, source.GetName(), onConflict, failure)) return false;
     BeginEntry(source, destinationFd);
     CJournalRecord& record = source.Record();
     CTempEntry copy(destinationFd, [&](const std::string& name, const struct stat* entry) {
         RecordPrivateName(record, name, entry);
     });
     if (!MakeCopy(copy, source, stop, failure)) return false;
+    arrival.setIdBitsRefused = copy.SetIdBitsRefused();
     if (!source.IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);
     // A destination file saved while the copy was made may be newer by now.
     if (DestinationKeepsItsFile(onConflict, source.GetName(), source.GetStatus(), destinationFd))
@@ -144,14 +156,14 @@ bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CSto
         delivered = CommitDurably(copy, source, destinationFd, name, replace, failure);
         return delivered.has_value();
     };
-    if (!PlaceUnderArrivalName(source.GetName(), onConflict, commit, arrivedAs)) return false;
+    if (!PlaceUnderArrivalName(source.GetName(), onConflict, commit, arrival.name)) return false;
     // From here on the copy stays: the source is deleted only while it is still the file copied.
     // A source that another mover took meanwhile was delivered by that mover; this copy would
     // deliver it twice.
     if (!source.DeleteDelivered(*delivered, failure)) {
         if (failure.step == MoveStep::kSourceMovedAway &&
-            NameIsFile(destinationFd, arrivedAs, copy.GetStatus()))
-            Sys().unlinkat(destinationFd, arrivedAs.c_str(), 0);
+            NameIsFile(destinationFd, arrival.name, copy.GetStatus()))
+            Sys().unlinkat(destinationFd, arrival.name.c_str(), 0);
         return false;
     }
     SyncFolder(source.GetFolder());

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/CSettings.h"
-#include "mover/MoveFailure.h"
+#include "mover/MoveOutcome.h"
 
 class CClaimedSource;
 class CStopSignal;
@@ -16,6 +16,6 @@ class CStopSignal;
 // finish or undo what a kill interrupted. A source that this process could not delete is not
 // copied at all. Any failure before the copy has its name removes the copy and leaves the source
 // as it was, also a stop requested while the data is copied. True when the source is gone, with
-// the copy's name in arrivedAs; else false with the step that failed.
+// the copy's name in arrival; else false with the step that failed.
 bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                           OnConflict onConflict, std::string& arrivedAs, MoveFailure& failure);
+                           OnConflict onConflict, MoveArrival& arrival, MoveFailure& failure);

@@ -13,12 +13,13 @@ long ForEachMatchingFile(const CSettings& settings,
     if (!folder.IsOpen()) return -1;
     long count = 0;
     CDirectorySearch search;
-    int more = search.FindFile(folder.Get(), source, settings.GetWildCard());
+    std::error_code listing;
+    int more = search.FindFile(folder.Get(), source, settings.GetWildCard(), listing);
     while (more) {
-        more = search.FindNextFile();
+        more = search.FindNextFile(listing);
         if (search.IsDirectory() || IsExcludedName(settings, search.GetFileName())) continue;
         take(search.GetFileName());
         ++count;
     }
-    return count;
+    return listing ? -1 : count;
 }

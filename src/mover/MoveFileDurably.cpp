@@ -15,22 +15,22 @@
 // opening found the file under its old name waits on the lease and breaks it: the file goes back
 // then, unless its name was taken meanwhile.
 bool MoveFileDurably(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                     OnConflict onConflict, std::string& arrivedAs, MoveFailure& failure) {
+                     OnConflict onConflict, MoveArrival& arrival, MoveFailure& failure) {
     if (destinationFd < 0) return failure.Set(MoveStep::kDestination, ENOENT);
     if (!source.IsLeased() && !source.IsUnchanged())
         return failure.Set(MoveStep::kSourceChanged, 0);
     const auto rename = [&](const std::string& target, bool replace) {
         return RenameEntry(source.GetFolder(), source.GetName(), destinationFd, target, replace);
     };
-    if (PlaceUnderArrivalName(source.GetName(), onConflict, rename, arrivedAs)) {
+    if (PlaceUnderArrivalName(source.GetName(), onConflict, rename, arrival.name)) {
         if (source.LeaseUnbroken() ||
-            !RenameEntry(destinationFd, arrivedAs, source.GetFolder(), source.GetName(), false))
+            !RenameEntry(destinationFd, arrival.name, source.GetFolder(), source.GetName(), false))
             return true;
         return failure.Set(MoveStep::kSourceBusy, EAGAIN);
     }
     if (errno != EXDEV) return failure.Set(MoveStep::kRename);
     // A file copied onto itself and then deleted would be lost: it stays, as in a rename.
-    arrivedAs = source.GetName();
-    if (NameIsFile(destinationFd, arrivedAs, source.GetStatus())) return true;
-    return CopyAcrossFileSystems(source, destinationFd, stop, onConflict, arrivedAs, failure);
+    arrival.name = source.GetName();
+    if (NameIsFile(destinationFd, arrival.name, source.GetStatus())) return true;
+    return CopyAcrossFileSystems(source, destinationFd, stop, onConflict, arrival, failure);
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/CSettings.h"
-#include "mover/MoveFailure.h"
+#include "mover/MoveOutcome.h"
 
 class CClaimedSource;
 class CStopSignal;
@@ -12,7 +12,7 @@ class CStopSignal;
 // with an entry of that name there replaced, or kept, or the file arriving under another name, as
 // onConflict says: a rename within one file system, else a copy made durable under its final name
 // before the source is deleted. True on success, with the name the file has in the destination in
-// arrivedAs; false with the step that failed, the source where it was: a copy is abandoned when a
+// arrival; false with the step that failed, the source where it was: a copy is abandoned when a
 // stop is requested. A destinationFd of -1 (no folder) fails every move.
 bool MoveFileDurably(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                     OnConflict onConflict, std::string& arrivedAs, MoveFailure& failure);
+                     OnConflict onConflict, MoveArrival& arrival, MoveFailure& failure);

@@ -34,7 +34,7 @@ private:
 public:
     // Last, so that its thread stops before the counts go.
     CWorker m_worker{[this](CStopSignal) {
-        return ++m_cycles <= m_settling ? CycleOutcome{0, ClockNow()} : CycleOutcome{};
+        return ++m_cycles <= m_settling ? CycleOutcome{0, ClockNow(), {}} : CycleOutcome{};
     }};
 };
 

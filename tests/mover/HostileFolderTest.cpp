@@ -386,21 +386,36 @@ void SetUserIdOnlyWithItsOwner() {
     }
 }
 
+struct ListEntry {
+    char tag;  // 0x01 owner, 0x02 a user, 0x04 group, 0x08 a group, 0x10 mask, 0x20 others
+    char permissions;
+    unsigned id = ~0u;
+};
+
+// An access list as the kernel stores it in its extended attribute.
+std::string AccessList(std::initializer_list<ListEntry> entries) {
+    std::string list = {2, 0, 0, 0};
+    for (const ListEntry& entry : entries) {
+        list += {entry.tag, 0, entry.permissions, 0};
+        for (int shift = 0; shift < 32; shift += 8) list += char((entry.id >> shift) & 0xff);
+    }
+    return list;
+}
+
+// The access list of the file at path, empty when it has none.
+std::string AccessListOf(const std::string& path) {
+    char held[256];
+    const ssize_t size = getxattr(path.c_str(), "system.posix_acl_access", held, sizeof held);
+    return size > 0 ? std::string(held, std::size_t(size)) : "";
+}
+
 // 12. A file shared through an access list has group bits that stand for the list's mask: the
 // copy gets the list, or, where it cannot hold one, group bits cut down to the group's entry.
 void AccessListNeverWidened() {
     const Shared shared;
     // Owner rw, user 1234 rw, group nothing, mask rw, others nothing: mode 0660.
-    std::string list = {2, 0, 0, 0};
-    const auto entry = [&](char tag, char permissions, unsigned id) {
-        list += {tag, 0, permissions, 0};
-        for (int shift = 0; shift < 32; shift += 8) list += char((id >> shift) & 0xff);
-    };
-    entry(0x01, 6, ~0u);
-    entry(0x02, 6, 1234);
-    entry(0x04, 0, ~0u);
-    entry(0x10, 6, ~0u);
-    entry(0x20, 0, ~0u);
+    const std::string list =
+        AccessList({{0x01, 6}, {0x02, 6, 1234}, {0x04, 0}, {0x10, 6}, {0x20, 0}});
     const struct {
         const char* name;
         bool listHeld;
@@ -424,10 +439,7 @@ void AccessListNeverWidened() {
         struct stat moved;
         ASSERT_EQ(lstat(copy.c_str(), &moved), 0) << c.name;
         EXPECT_EQ(moved.st_mode, S_IFREG | c.mode) << c.name;
-        char held[256];
-        const ssize_t size = getxattr(copy.c_str(), "system.posix_acl_access", held, sizeof held);
-        EXPECT_EQ(size > 0 ? std::string(held, std::size_t(size)) : "", c.listHeld ? list : "")
-            << c.name;
+        EXPECT_EQ(AccessListOf(copy), c.listHeld ? list : "") << c.name;
     }
 }
 
@@ -461,6 +473,57 @@ void DropBoxDestination() {
     }
 }
 
+// 14. The destination folder has a default access list that lets another user do anything:
+// a copy made there would inherit it, but it gets just what the file had, its own list or none.
+void DefaultAccessListNotInherited() {
+    const Shared shared;
+    const std::string inherited =
+        AccessList({{0x01, 7}, {0x02, 7, 1234}, {0x04, 5}, {0x10, 7}, {0x20, 5}});
+    ASSERT_EQ(setxattr(shared.across.c_str(), "system.posix_acl_default", inherited.data(),
+                       inherited.size(), 0),
+              0)
+        << "no access lists on " << shared.across;
+    const std::string own =
+        AccessList({{0x01, 6}, {0x02, 4, 4321}, {0x04, 0}, {0x10, 4}, {0x20, 0}});
+    const struct {
+        const char* name;
+        std::string list;
+    } cases[] = {{"without a list", ""}, {"with its own list", own}};
+    for (const auto& c : cases) {
+        WriteFile(shared.In(c.name), "for the owner and the group");
+        ASSERT_EQ(chmod(shared.In(c.name).c_str(), 0640), 0);
+        if (!c.list.empty()) {
+            ASSERT_EQ(setxattr(shared.In(c.name).c_str(), "system.posix_acl_access", c.list.data(),
+                               c.list.size(), 0),
+                      0);
+        }
+        const TestSettings settings(shared.source, shared.across, c.name);
+        EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{c.name, true}}));
+        const std::string copy = shared.across + "/" + c.name;
+        struct stat moved;
+        ASSERT_EQ(lstat(copy.c_str(), &moved), 0) << c.name;
+        EXPECT_EQ(moved.st_mode, S_IFREG | 0640) << c.name;
+        EXPECT_EQ(AccessListOf(copy), c.list) << c.name;
+    }
+}
+
+// 15. A user links another user's set-user-ID program into the source: a file of more than
+// one link may be such a program, so its copy keeps neither set-ID bit, even with its owner.
+void HardLinkedSetIdProgram() {
+    const Shared shared;
+    const std::string program = shared.ext4 / "program";
+    WriteFile(program, "#!/bin/sh\nid\n");
+    ASSERT_EQ(chown(program.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(chmod(program.c_str(), 06755), 0);
+    ASSERT_EQ(link(program.c_str(), shared.In("linked").c_str()), 0);
+    const TestSettings settings(shared.source, shared.across, "*");
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"linked", true}}));
+    struct stat moved;
+    ASSERT_EQ(lstat((shared.across + "/linked").c_str(), &moved), 0);
+    EXPECT_EQ(moved.st_uid, 1234u);
+    EXPECT_EQ(moved.st_mode, S_IFREG | 0755);
+}
+
 struct HostileCase {
     const char* label;
     void (*run)();
@@ -482,6 +545,8 @@ const HostileCase kHostileCases[] = {
     {"SetUserIdOnlyWithItsOwner", SetUserIdOnlyWithItsOwner},
     {"AccessListNeverWidened", AccessListNeverWidened},
     {"DropBoxDestination", DropBoxDestination},
+    {"DefaultAccessListNotInherited", DefaultAccessListNotInherited},
+    {"HardLinkedSetIdProgram", HardLinkedSetIdProgram},
 };
 
 class HostileFolderTest : public ::testing::TestWithParam<HostileCase> {};

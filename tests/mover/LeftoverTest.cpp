@@ -11,6 +11,7 @@
 #include "mover/CFolderPair.h"
 #include "mover/CMoveJournal.h"
 #include "mover/CTempEntry.h"
+#include "mover/JournalRecovery.h"
 #include "platform/CFileDescriptor.h"
 #include "support/TestSupport.h"
 
@@ -82,8 +83,8 @@ public:
     }
 
     void Recover() {
-        std::vector<std::pair<std::string, std::string>> putBack;
-        m_journal.Recover(m_folders, putBack);
+        PutBackList putBack;
+        RecoverJournal(m_journal, m_folders, putBack);
         EXPECT_TRUE(putBack.empty());
     }
 

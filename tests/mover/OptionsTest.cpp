@@ -1,10 +1,14 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "MoverTestSupport.h"
@@ -44,6 +48,12 @@ Event AlreadyThere(const std::string& name, const std::string& destination) {
 
 Event ArrivedAs(const std::string& name, const std::string& arrivedAs) {
     return {Information, "File \"" + name + "\" arrived as \"" + arrivedAs + "\""};
+}
+
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
 }
 
 // Names that match an exclude pattern are passed over like folders: no event, no count.
@@ -176,20 +186,92 @@ TEST_P(OptionsTest, RenamingMoversNeverOverwrite) {
     EXPECT_EQ(arrived, contents);
 }
 
+// A name of 255 bytes is taken in the destination: under OnConflict=rename the file arrives
+// under a shortened, numbered name at the first cycle, and stays there.
+TEST_P(OptionsTest, RenameShortensANameAtTheLimit) {
+    const std::string name = Repeated("caf\xC3\xA9 ", 41) + "zzzzz.pdf";  // 255 bytes
+    WriteFile(Out(name), "already there");
+    WriteFile(In(name), "arriving");
+    const TestSettings settings =
+        TestSettings(m_source, m_destination, "*").Conflict(OnConflict::kRename);
+    const std::string arrivedAs = ArrivalName(name, 1);
+    std::vector<Event> expected = CycleEvents(settings, {{name, true}});
+    expected.insert(expected.end() - 1, ArrivedAs(name, arrivedAs));
+    EXPECT_EQ(RunCycle(settings), expected);
+    EXPECT_EQ(ReadFile(Out(arrivedAs)), "arriving");
+    EXPECT_EQ(ReadFile(Out(name)), "already there");
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, OptionsTest, ::testing::ValuesIn(kFolders),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Near the length limit the stem gives way, a whole UTF-8 character at a time, and the
+// extension stays; an extension too long to leave any stem gives way itself.
 TEST(ArrivalNameTest, NumberGoesBeforeTheExtension) {
+    const std::string e = "\xC3\xA9";              // two bytes
+    const std::string smile = "\xF0\x9F\x98\x80";  // four bytes
     const struct {
-        const char* name;
+        std::string name;
         int attempt;
-        const char* expected;
+        std::string expected;
     } cases[] = {
-        {"a.txt", 0, "a.txt"},           {"a.txt", 1, "a (1).txt"},
-        {"a.tar.gz", 2, "a.tar (2).gz"}, {"README", 3, "README (3)"},
-        {".bashrc", 1, ".bashrc (1)"},   {"trailing.", 1, "trailing (1)."},
+        {"a.txt", 0, "a.txt"},
+        {"a.txt", 1, "a (1).txt"},
+        {"a.tar.gz", 2, "a.tar (2).gz"},
+        {"README", 3, "README (3)"},
+        {".bashrc", 1, ".bashrc (1)"},
+        {"trailing.", 1, "trailing (1)."},
+        {std::string(251, 'a') + ".txt", 1, std::string(247, 'a') + " (1).txt"},
+        {std::string(251, 'a') + ".txt", 12, std::string(246, 'a') + " (12).txt"},
+        {std::string(255, 'b'), 1, std::string(251, 'b') + " (1)"},
+        {"." + std::string(254, 'c'), 1, "." + std::string(250, 'c') + " (1)"},
+        // 125 characters of two bytes: the cut at byte 247 falls within the 124th.
+        {Repeated(e, 125) + ".txt", 1, Repeated(e, 123) + " (1).txt"},
+        // 62 characters of four bytes: the cut at byte 247 falls on the last byte of the 62nd.
+        {Repeated(smile, 62) + ".txt", 1, Repeated(smile, 61) + " (1).txt"},
+        {"a." + std::string(253, 'x'), 1, "a." + std::string(249, 'x') + " (1)"},
+        // Not UTF-8 at all: the cut moves back no further than one character could reach.
+        {std::string(255, '\x80'), 1, std::string(248, '\x80') + " (1)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ArrivalName(c.name, c.attempt), c.expected) << c.name;
+    for (const auto& c : cases) {
+        const std::string arrival = ArrivalName(c.name, c.attempt);
+        EXPECT_EQ(arrival, c.expected) << c.name;
+        EXPECT_LE(arrival.size(), std::size_t(NAME_MAX)) << c.name;
+    }
+}
+
+// The first name that nothing in the folder has, a dangling link or a folder included.
+TEST(ArrivalNameTest, FirstFreeNameInTheFolder) {
+    TempDir folder;
+    WriteFile(folder / "a.txt", "");
+    WriteFile(folder / "a (1).txt", "");
+    ASSERT_EQ(symlink("nowhere", (folder / "a (2).txt").c_str()), 0);
+    ASSERT_EQ(mkdir((folder / "a (3).txt").c_str(), 0755), 0);
+    const int fd = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int file = open((folder / "a.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const struct {
+        const char* label;
+        int folderFd;
+        std::string name;
+        bool found;
+        std::string expected;
+        int error;
+    } cases[] = {
+        {"NameFree", fd, "b.txt", true, "b.txt", 0},
+        {"NumbersTaken", fd, "a.txt", true, "a (4).txt", 0},
+        {"NotAFolder", file, "a.txt", false, "", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string freeName;
+        std::error_code error;
+        EXPECT_EQ(FindFreeArrivalName(c.folderFd, c.name, freeName, error), c.found);
+        EXPECT_EQ(freeName, c.expected);
+        EXPECT_EQ(error.value(), c.error);
+    }
+    close(file);
+    close(fd);
 }
 
 // With QuietIdle, a cycle with nothing to move says nothing; one that moves reports as always,

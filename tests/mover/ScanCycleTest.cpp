@@ -195,9 +195,10 @@ const CycleCase kCycleCases[] = {
      {{".hidden.txt", true},
       {"dangling.txt", true},
       {"link-to-file.txt", true},
+      {"link-to-folder.txt", true},
       {"read-only.txt", true}},
-     {"folder", "link-to-folder.txt"},
-     {".hidden.txt", "dangling.txt", "link-to-file.txt", "read-only.txt"}},
+     {"folder"},
+     {".hidden.txt", "dangling.txt", "link-to-file.txt", "link-to-folder.txt", "read-only.txt"}},
 };
 
 TEST_P(CycleTest, EveryCaseReportsAndMovesAsExpected) {

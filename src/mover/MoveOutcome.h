@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <string>
 #include <system_error>
 
 // The step of a move that failed, so that a failure can be told apart from another that reads
@@ -22,6 +23,12 @@ enum class MoveStep {
     kDeleteSource,      // the source could not be deleted after its delivery
     kSourceMovedAway,   // the source was moved elsewhere meanwhile, by another mover say
     kStopped,           // a stop was requested: the move was abandoned
+};
+
+// Where a file arrived, and what of it the destination would not take.
+struct MoveArrival {
+    std::string name;               // the file's name in the destination
+    bool setIdBitsRefused = false;  // the system refused the copy its set-user/group-ID bits
 };
 
 // Which step failed and the system's reason; error is empty where the system gave none.
