@@ -149,7 +149,7 @@ public:
         FILE* file = std::fopen(ini.c_str(), "w");
         std::fprintf(file,
                      "[General]\nSourcePath=%s\nDestinationPath=%s\nWildCard=*\nScanTime=3600\n"
-                     "LogFileEnabled=1\nLogFileName=%s.log\nLogFileDirectory=%s\n",
+                     "SettleTime=0\nLogFileEnabled=1\nLogFileName=%s.log\nLogFileDirectory=%s\n",
                      source.c_str(), destination.c_str(), name.c_str(), (folder / "").c_str());
         std::fclose(file);
         m_events.AddSink(&m_terminal);
