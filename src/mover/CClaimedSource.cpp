@@ -52,11 +52,10 @@ bool Unchangeable(int fd) {
 
 }  // namespace
 
-// The lease is given up explicitly: closing the descriptor would not end it while a forked
-// process still shares the open file.
+// The lease is given up explicitly, before the descriptor closes: closing it would not end the
+// lease while a forked process still shares the open file.
 CClaimedSource::~CClaimedSource() {
-    if (m_leased) Sys().fcntl(m_fd, F_SETLEASE, F_UNLCK);
-    if (m_fd >= 0) Sys().close(m_fd);
+    if (m_leased) Sys().fcntl(m_fd.Get(), F_SETLEASE, F_UNLCK);
 }
 
 CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle, Movers movers,
@@ -80,10 +79,10 @@ CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle, M
 // which costs it no more than a claim would; one it finds may have been left by a mover that
 // was killed, and is taken then to be recovered.
 CClaimedSource::Claim CClaimedSource::ClaimRegularFile(Movers movers, MoveFailure& failure) {
-    m_fd =
-        Sys().openat(m_folderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-    if (m_fd < 0) return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
-    if (Sys().fstat(m_fd, &m_status) != 0) return failure.Set(MoveStep::kOpenSource), kBusy;
+    m_fd.Reset(
+        Sys().openat(m_folderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+    if (!m_fd.IsOpen()) return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+    if (Sys().fstat(m_fd.Get(), &m_status) != 0) return failure.Set(MoveStep::kOpenSource), kBusy;
     if (!S_ISREG(m_status.st_mode)) return failure.Set(MoveStep::kSourceChanged, 0), kBusy;
     if (movers.copies && movers.journal && !m_record.IsHeld() &&
         movers.journal->TakeRecord(m_status, m_record) == CMoveJournal::Take::kBusy)
@@ -101,7 +100,7 @@ CClaimedSource::Claim CClaimedSource::ClaimRegularFile(Movers movers, MoveFailur
 // waits that moment only while a renamer is at work in the folder. A file system without flock
 // leaves its files unclaimed.
 bool CClaimedSource::LockAmongMovers(Movers movers) {
-    if (Sys().flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK || !movers.journal)
+    if (Sys().flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK || !movers.journal)
         return true;
     if (!movers.copies) {
         if (m_record.IsHeld() || !movers.journal->HasRecord(m_status)) return true;
@@ -111,7 +110,7 @@ bool CClaimedSource::LockAmongMovers(Movers movers) {
     if (!movers.journal->RenamingFrom(m_folderFd)) return true;
     for (int wait = 0; wait < kRenamerWaits; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (Sys().flock(m_fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (Sys().flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0) return true;
     }
     return true;
 }
@@ -129,7 +128,7 @@ CClaimedSource::Claim CClaimedSource::ClaimOtherEntry(MoveFailure& failure) {
 // file to the settle time and the comparison of its state.
 bool CClaimedSource::TakeLease() {
     if (!LeaseBreaksAreHarmless()) return true;
-    if (Sys().fcntl(m_fd, F_SETLEASE, F_RDLCK) != 0) return errno != EAGAIN;
+    if (Sys().fcntl(m_fd.Get(), F_SETLEASE, F_RDLCK) != 0) return errno != EAGAIN;
     m_leased = true;
     return true;
 }
@@ -147,7 +146,7 @@ bool CClaimedSource::Unchanged(const std::string& name, Times times) const {
 }
 
 bool CClaimedSource::LeaseUnbroken() const {
-    return !m_leased || Sys().fcntl(m_fd, F_GETLEASE, 0) == F_RDLCK;
+    return !m_leased || Sys().fcntl(m_fd.Get(), F_GETLEASE, 0) == F_RDLCK;
 }
 
 bool CClaimedSource::CanRemove() const {
@@ -158,7 +157,7 @@ bool CClaimedSource::CanRemove() const {
     const uid_t user = geteuid();
     if ((folder.st_mode & S_ISVTX) && user != 0 && user != folder.st_uid && user != m_status.st_uid)
         return false;
-    return !Unchangeable(m_fd) && !Unchangeable(m_folderFd);
+    return !Unchangeable(m_fd.Get()) && !Unchangeable(m_folderFd);
 }
 
 // Where the file system cannot rename without replacing, the name is deleted right after the
@@ -190,7 +189,7 @@ bool CClaimedSource::DeleteDelivered(const CDeliveredCopy& copy, MoveFailure& fa
 
 bool CClaimedSource::StillLinked() const {
     struct stat now;
-    return m_fd >= 0 && Sys().fstat(m_fd, &now) == 0 && now.st_nlink > 0;
+    return m_fd.IsOpen() && Sys().fstat(m_fd.Get(), &now) == 0 && now.st_nlink > 0;
 }
 
 // Journaled first, with the name it had, so that a later cycle finishes the delete, or puts back

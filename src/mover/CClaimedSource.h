@@ -7,6 +7,7 @@
 
 #include "mover/CMoveJournal.h"
 #include "mover/MoveOutcome.h"
+#include "platform/CFileDescriptor.h"
 
 class CDeliveredCopy;
 class CSettling;
@@ -100,7 +101,7 @@ public:
     const struct stat& GetStatus() const { return m_status; }
 
     // The read-only descriptor of a regular file; -1 for anything else.
-    int GetDescriptor() const { return m_fd; }
+    int GetDescriptor() const { return m_fd.Get(); }
 
     int GetFolder() const { return m_folderFd; }
     const std::string& GetName() const { return m_name; }
@@ -126,7 +127,7 @@ private:
     std::string m_name;
     CJournalRecord m_record;
     struct stat m_status {};
-    int m_fd = -1;
+    CFileDescriptor m_fd;
     bool m_leased = false;
     std::time_t m_settledAt = 0;
     std::string m_putBackAs;

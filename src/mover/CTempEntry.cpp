@@ -38,14 +38,13 @@ int OpenOwnEntry(int folderFd, const std::string& name, struct stat& status) {
 CTempEntry::~CTempEntry() {
     if (!m_committed && !m_name.empty() && NameIsFile(m_folderFd, m_name, m_status))
         Sys().unlinkat(m_folderFd, m_name.c_str(), 0);
-    if (m_fd >= 0) Sys().close(m_fd);
 }
 
 int CTempEntry::CreateFile() {
-    m_fd = Sys().openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (m_fd < 0) return CreateNamedFile();
-    if (Sys().fstat(m_fd, &m_status) != 0) return -1;
-    return m_fd;
+    m_fd.Reset(Sys().openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!m_fd.IsOpen()) return CreateNamedFile();
+    if (Sys().fstat(m_fd.Get(), &m_status) != 0) return -1;
+    return m_fd.Get();
 }
 
 // Creation is exclusive, so a name taken by anyone else is passed over.
@@ -53,14 +52,14 @@ int CTempEntry::CreateNamedFile() {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string name = NextPrivateName();
         Tell(name, nullptr);
-        m_fd = Sys().openat(m_folderFd, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd < 0 && errno == EEXIST) continue;
-        if (m_fd < 0) return -1;
+        m_fd.Reset(Sys().openat(m_folderFd, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!m_fd.IsOpen() && errno == EEXIST) continue;
+        if (!m_fd.IsOpen()) return -1;
         m_name = name;
-        if (Sys().fstat(m_fd, &m_status) != 0) return -1;
+        if (Sys().fstat(m_fd.Get(), &m_status) != 0) return -1;
         Tell(name, &m_status);
-        return m_fd;
+        return m_fd.Get();
     }
     return -1;
 }
@@ -77,8 +76,8 @@ int CTempEntry::CreateSymlink(const std::string& target) {
         m_link = true;
         if (Sys().fstatat(m_folderFd, name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
         Tell(name, &m_status);
-        m_fd = OpenOwnEntry(m_folderFd, name, m_status);
-        return m_fd >= 0;
+        m_fd.Reset(OpenOwnEntry(m_folderFd, name, m_status));
+        return m_fd.IsOpen();
     }
     return 0;
 }
@@ -96,18 +95,18 @@ int CTempEntry::CopyAttributes(const struct stat& status, int sourceFd) {
 
 // A link copy is held by an O_PATH descriptor, which fchown refuses.
 int CTempEntry::SetOwner(uid_t user, gid_t group) {
-    if (!m_link) return Sys().fchown(m_fd, user, group);
+    if (!m_link) return Sys().fchown(m_fd.Get(), user, group);
     // Not by path: the empty name with AT_EMPTY_PATH is the link's own descriptor, so nothing
     // planted under the private name meanwhile can be reached.
-    return Sys().fchownat(m_fd, "", user, group, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW);
+    return Sys().fchownat(m_fd.Get(), "", user, group, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW);
 }
 
 // A link copy is held by an O_PATH descriptor, which futimens refuses.
 int CTempEntry::SetTimes(const struct timespec times[2]) {
-    if (!m_link) return Sys().futimens(m_fd, times);
+    if (!m_link) return Sys().futimens(m_fd.Get(), times);
     // Not by path: the empty name with AT_EMPTY_PATH is the link's own descriptor, so nothing
     // planted under the private name meanwhile can be reached.
-    return Sys().utimensat(m_fd, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW);
+    return Sys().utimensat(m_fd.Get(), "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW);
 }
 
 // Set-user-ID and set-group-ID are kept only where the copy has the file's owner and group: on a
@@ -116,21 +115,21 @@ int CTempEntry::SetTimes(const struct timespec times[2]) {
 // merely linked into the source would become a copy of that user's keeping.
 int CTempEntry::CopyPermissions(const struct stat& status, int sourceFd) {
     struct stat copy;
-    if (Sys().fstat(m_fd, &copy) != 0) return 0;
+    if (Sys().fstat(m_fd.Get(), &copy) != 0) return 0;
     mode_t mode = status.st_mode & 07777;
     if (copy.st_uid != status.st_uid || status.st_nlink > 1) mode &= ~S_ISUID;
     if (copy.st_gid != status.st_gid || status.st_nlink > 1) mode &= ~S_ISGID;
     // A file system that cannot hold permission bits holds no access list either.
     if (!SetMode(mode)) return CannotHold(errno);
-    return CopyAccessList(sourceFd, m_fd, mode);
+    return CopyAccessList(sourceFd, m_fd.Get(), mode);
 }
 
 // A system that refuses set-ID bits (a service kept from setting them) still gets the other
 // bits rather than none; mode becomes what was set, and the caller can learn of the loss.
 bool CTempEntry::SetMode(mode_t& mode) {
-    if (Sys().fchmod(m_fd, mode) == 0) return true;
+    if (Sys().fchmod(m_fd.Get(), mode) == 0) return true;
     if (errno != EPERM || (mode & kSetIdBits) == 0) return false;
-    if (Sys().fchmod(m_fd, mode & ~kSetIdBits) != 0) return false;
+    if (Sys().fchmod(m_fd.Get(), mode & ~kSetIdBits) != 0) return false;
     mode &= ~kSetIdBits;
     m_setIdBitsRefused = true;
     return true;
@@ -143,7 +142,7 @@ bool CTempEntry::SetMode(mode_t& mode) {
 int CTempEntry::Commit(const std::string& finalName, bool replace) {
     if (m_name.empty()) {
         // linkat through the descriptor's path needs no capability, unlike AT_EMPTY_PATH.
-        if (Sys().linkat(AT_FDCWD, DescriptorPath(m_fd).c_str(), m_folderFd, finalName.c_str(),
+        if (Sys().linkat(AT_FDCWD, DescriptorPath(m_fd.Get()).c_str(), m_folderFd, finalName.c_str(),
                          AT_SYMLINK_FOLLOW) == 0) {
             m_committed = true;
             return NameIsFile(m_folderFd, finalName, m_status);
@@ -162,7 +161,7 @@ void CTempEntry::Tell(const std::string& name, const struct stat* entry) {
 }
 
 int CTempEntry::NameFile() {
-    const std::string self = DescriptorPath(m_fd);
+    const std::string self = DescriptorPath(m_fd.Get());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string name = NextPrivateName();
         Tell(name, &m_status);  // before the name exists, so that no named copy is ever unrecorded

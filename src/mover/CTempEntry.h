@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/CFileDescriptor.h"
+
 // A new entry in a folder that becomes a final name in one step, replacing what had that name.
 // A file is made without any name where the file system allows it (O_TMPFILE), so that a copy
 // cut short by a crash leaves nothing behind; it is named only when it is complete. Elsewhere,
@@ -51,7 +53,7 @@ public:
     const struct stat& GetStatus() const { return m_status; }
 
     // The file's descriptor, or the link's O_PATH one; -1 before either is created.
-    int GetDescriptor() const { return m_fd; }
+    int GetDescriptor() const { return m_fd.Get(); }
 
 private:
     int CreateNamedFile();
@@ -64,7 +66,7 @@ private:
 
     int m_folderFd;
     std::string m_name;
-    int m_fd = -1;  // the file, or the link opened as a path
+    CFileDescriptor m_fd;  // the file, or the link opened as a path
     struct stat m_status {};
     PrivateNameHandler m_onPrivateName;
     bool m_link = false;

@@ -104,9 +104,7 @@ bool FinishDelivery(const JournalEntry& e, int folderFd, const std::string& name
                     CJournalRecord& record) {
     CClaimedSource source(folderFd, name, std::move(record));
     MoveFailure failure;
-    if (source.Begin(DT_UNKNOWN, {}, {}, failure) != CClaimedSource::kClaimed ||
-        !IsRecordedSource(e, source.GetStatus()))
-        return false;
+    if (source.Begin(DT_UNKNOWN, {}, {}, failure) != CClaimedSource::kClaimed) return false;
     source.Record().Entry() = e;
     const std::optional<CDeliveredCopy> proof = VerifyRecordedCopy(e, source);
     return proof && source.DeleteDelivered(*proof, failure);
@@ -152,7 +150,14 @@ std::optional<CDeliveredCopy> VerifyRecordedCopy(const JournalEntry& entry,
     if (!IsFolder(destination.Get(), entry.destinationFolderDev, entry.destinationFolderIno) ||
         !IsRecordedCopy(entry, destination.Get(), source) || !SyncFolder(destination.Get()))
         return std::nullopt;
-    return CDeliveredCopy(source.GetStatus());
+    // The proof is of the source the record names: the deletion gate holds it against the file
+    // claimed, which may be another of the same bytes.
+    struct stat recorded {};
+    recorded.st_dev = dev_t(entry.sourceDev);
+    recorded.st_ino = ino_t(entry.sourceIno);
+    recorded.st_size = off_t(entry.size);
+    recorded.st_mtim = {std::time_t(entry.mtimeSec), long(entry.mtimeNsec)};
+    return CDeliveredCopy(recorded);
 }
 
 void RecoverJournal(const CMoveJournal& journal, const CFolderPair& folders, PutBackList& putBack) {

@@ -41,6 +41,14 @@ const Meanwhile kMeanwhile[] = {
          rename((source + "/new").c_str(), (source + "/" + kName).c_str());
      },
      false},
+    // Another file of the very same bytes took the source's name: it is not the file copied, and
+    // moves as any other file.
+    {"SourceReplacedBySameBytes",
+     [](const std::string& source, const std::string&) {
+         WriteFile(source + "/new", ReadFile(source + "/" + kName));
+         rename((source + "/new").c_str(), (source + "/" + kName).c_str());
+     },
+     false},
     // Someone saved another file under the name: only the source still holds this file.
     {"CopyReplaced",
      [](const std::string&, const std::string& destination) {

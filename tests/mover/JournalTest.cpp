@@ -220,6 +220,11 @@ TEST_F(JournalTest, ProofOfOneFileNeverDeletesAnother) {
     const struct timespec times[2] = {a.GetStatus().st_atim, a.GetStatus().st_mtim};
     ASSERT_EQ(utimensat(AT_FDCWD, Destination("a").c_str(), times, 0), 0);
     JournalEntry entry;
+    entry.sourceDev = a.GetStatus().st_dev;
+    entry.sourceIno = a.GetStatus().st_ino;
+    entry.size = a.GetStatus().st_size;
+    entry.mtimeSec = a.GetStatus().st_mtim.tv_sec;
+    entry.mtimeNsec = a.GetStatus().st_mtim.tv_nsec;
     entry.destinationFolderDev = destinationFolder.st_dev;
     entry.destinationFolderIno = destinationFolder.st_ino;
     entry.destinationPath = m_destination;

@@ -106,8 +106,15 @@ bool LeaseIsBreaking(ino_t inode) {
 // until the move lets go), or, where no lease can be had, the file changes. It happens while the
 // data is copied across file systems, after the copy has its name (the copy stays), or just
 // after the source was renamed: parked before its delete, or moved within one file system by a
-// writer whose opening had found the file under its old name. The next cycle moves the file.
-enum class Moment { kDuringCopy, kAfterNaming, kAfterRenaming };
+// writer whose opening had found the file under its old name, or just before it is parked. The
+// change may leave the size and times as they were: rewritten in place, or another file put
+// under the name, both with the times set back. The next cycle moves the file.
+enum class Moment { kDuringCopy, kAfterNaming, kBeforeParking, kAfterRenaming };
+enum class Change {
+    kWriter,                // a writer opens the leased file; appends to one without a lease
+    kRewrittenKeepingTimes, // the same number of other bytes, the times set back
+    kReplacedKeepingTimes,  // another file of that size and those times takes the name
+};
 
 struct GiveWayCase {
     const char* label;
@@ -115,6 +122,7 @@ struct GiveWayCase {
     Moment moment;
     const char* destinationBase;
     bool copyStays;  // in the destination, beside the source that stays
+    Change change = Change::kWriter;
 };
 
 const GiveWayCase kGiveWayCases[] = {
@@ -124,6 +132,11 @@ const GiveWayCase kGiveWayCases[] = {
     {"LeaseBrokenAfterRenameWithinExt4", true, Moment::kAfterRenaming, "/tmp", false},
     {"ChangedDuringCopyWithoutLease", false, Moment::kDuringCopy, "/dev/shm", false},
     {"ChangedAfterNamingWithoutLease", false, Moment::kAfterNaming, "/dev/shm", true},
+    {"ChangedBeforeParkingWithoutLease", false, Moment::kBeforeParking, "/dev/shm", true},
+    {"RewrittenKeepingTimesAfterNamingWithoutLease", false, Moment::kAfterNaming, "/dev/shm",
+     true, Change::kRewrittenKeepingTimes},
+    {"ReplacedKeepingTimesBeforeParking", true, Moment::kBeforeParking, "/dev/shm", true,
+     Change::kReplacedKeepingTimes},
 };
 
 class GiveWayTest : public ::testing::TestWithParam<GiveWayCase> {
@@ -137,6 +150,8 @@ protected:
         mkdir(m_destination.c_str(), 0755);
         s_file = m_source + "/file";
         s_leased = GetParam().leased;
+        s_change = GetParam().change;
+        s_content = m_content;
         WriteFile(s_file, m_content);
         if (!s_leased) {
             Sys().fcntl = [](int fd, int command, long argument) {
@@ -160,6 +175,13 @@ protected:
                     return linked;
                 };
                 break;
+            case Moment::kBeforeParking:
+                Sys().renameat2 = [](int fromFd, const char* from, int toFd, const char* to,
+                                     unsigned flags) {
+                    if (flags & RENAME_NOREPLACE) Interfere(s_file);
+                    return RealSysCalls().renameat2(fromFd, from, toFd, to, flags);
+                };
+                break;
             case Moment::kAfterRenaming:
                 Sys().renameat2 = [](int fromFd, const char* from, int toFd, const char* to,
                                      unsigned flags) {
@@ -173,12 +195,18 @@ protected:
     }
 
     // Once per test: a writer whose opening waits on the lease, or a change of the file, which
-    // is at path now.
+    // is at path now. s_expected gets what the file holds then.
     static void Interfere(const std::string& path) {
         if (s_done) return;
         s_done = true;
+        s_expected = s_content;
+        if (s_change != Change::kWriter) {
+            ChangeKeepingTimes(path);
+            return;
+        }
         if (!s_leased) {
             std::ofstream(path, std::ios::app) << "more";
+            s_expected += "more";
             return;
         }
         struct stat status;
@@ -189,6 +217,23 @@ protected:
             _exit(fd >= 0 ? 0 : 1);
         });
         while (!LeaseIsBreaking(status.st_ino)) usleep(1000);
+    }
+
+    static void ChangeKeepingTimes(const std::string& path) {
+        struct stat before;
+        if (lstat(path.c_str(), &before) != 0) std::abort();
+        s_expected[0] ^= 1;
+        const std::string written =
+            s_change == Change::kReplacedKeepingTimes ? s_file + ".new" : path;
+        if (s_change == Change::kReplacedKeepingTimes) {
+            WriteFile(written, s_expected);
+        } else {
+            std::fstream(written, std::ios::in | std::ios::out | std::ios::binary)
+                .write(s_expected.data(), 1);
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        if (utimensat(AT_FDCWD, written.c_str(), times, 0) != 0) std::abort();
+        if (written != path && rename(written.c_str(), path.c_str()) != 0) std::abort();
     }
 
     ~GiveWayTest() override {
@@ -204,6 +249,9 @@ protected:
     const std::string m_content = MakeContent(10 << 20, 5);
     ScopedSysCalls m_restoreSysCalls;
     static inline std::string s_file;
+    static inline std::string s_content;
+    static inline std::string s_expected;
+    static inline Change s_change = Change::kWriter;
     static inline bool s_leased = false;
     static inline bool s_done = false;
     static inline std::unique_ptr<ForkedChild> s_writer;
@@ -215,7 +263,7 @@ TEST_P(GiveWayTest, SourceStaysAndMovesNextTime) {
     if (s_writer) {
         EXPECT_EQ(s_writer->Wait(), 0);  // its opening went through after the move
     }
-    const std::string expected = s_leased ? m_content : m_content + "more";
+    const std::string expected = s_expected;
     EXPECT_EQ(ReadFile(s_file), expected);
     EXPECT_EQ(ListFolder(m_destination),
               GetParam().copyStays ? std::vector<std::string>{"file"} : std::vector<std::string>{});
