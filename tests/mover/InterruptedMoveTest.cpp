@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -54,6 +55,18 @@ const Meanwhile kMeanwhile[] = {
      [](const std::string&, const std::string& destination) {
          WriteFile(destination + "/new", "someone else's");
          rename((destination + "/new").c_str(), (destination + "/" + kName).c_str());
+     },
+     false},
+    // Another file of the copy's bytes and times took its name: it proves nothing.
+    {"CopyReplacedBySameBytes",
+     [](const std::string&, const std::string& destination) {
+         const std::string copy = destination + "/" + kName;
+         struct stat status;
+         if (lstat(copy.c_str(), &status) != 0) std::abort();
+         WriteFile(destination + "/new", ReadFile(copy));
+         const struct timespec times[2] = {status.st_atim, status.st_mtim};
+         if (utimensat(AT_FDCWD, (destination + "/new").c_str(), times, 0) != 0) std::abort();
+         rename((destination + "/new").c_str(), copy.c_str());
      },
      false},
     // A consumer took the copy away: without it nothing proves the delivery, so it is repeated.

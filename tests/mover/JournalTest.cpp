@@ -142,11 +142,13 @@ INSTANTIATE_TEST_SUITE_P(Names, ParkedByMistakeTest, ::testing::ValuesIn(kParked
 struct ReusedInode {
     const char* label;
     const char* destinationBase;
+    bool sameBytes;  // the new file even holds the source's bytes: only the generation tells
 };
 
 const ReusedInode kReusedInodes[] = {
-    {"Ext4", "/tmp"},
-    {"Tmpfs", "/dev/shm"},
+    {"Ext4", "/tmp", false},
+    {"Tmpfs", "/dev/shm", false},
+    {"Ext4SameBytes", "/tmp", true},
 };
 
 class ReusedInodeTest : public ::testing::TestWithParam<ReusedInode> {};
@@ -170,7 +172,7 @@ TEST_P(ReusedInodeTest, SourceOfACopyNeverNamedIsNeverDeleted) {
     // Someone's own file of the same size and times under the name, and a record that names its
     // inode, as a reused inode number would.
     std::string other = content;
-    other[other.size() / 2] ^= 1;
+    if (!GetParam().sameBytes) other[other.size() / 2] ^= 1;
     WriteFile(destination / "invoice.pdf", other);
     struct stat original, planted;
     ASSERT_EQ(lstat((source + "/invoice.pdf").c_str(), &original), 0);
@@ -191,8 +193,8 @@ TEST_P(ReusedInodeTest, SourceOfACopyNeverNamedIsNeverDeleted) {
         record.Release();
     }
 
-    RunCycle(settings);
-
+    // Not proven delivered, the source moves again, as this cycle's own move.
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"invoice.pdf", true}}));
     EXPECT_EQ(ListFolder(source), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(destination / "invoice.pdf"), content);
 }
@@ -272,6 +274,45 @@ TEST_P(ForeignLockTest, DoesNotStopTheMove) {
 
 INSTANTIATE_TEST_SUITE_P(Locks, ForeignLockTest, ::testing::ValuesIn(kForeignLocks),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A mover that renames within one file system passes over a file that a mover of the same user
+// is copying elsewhere: it would otherwise arrive twice.
+TEST_F(JournalTest, RenamerPassesOverAFileACopierHolds) {
+    WriteFile(Source(kName), "scanned");
+    struct stat status;
+    ASSERT_EQ(lstat(Source(kName).c_str(), &status), 0);
+    CMoveJournal journal;
+    std::string reason;
+    ASSERT_TRUE(journal.Open(reason)) << reason;
+    CJournalRecord record;
+    ASSERT_EQ(journal.TakeRecord(status, record), CMoveJournal::Take::kHeld);
+    const CFileDescriptor copier(open(Source(kName).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(copier.Get(), LOCK_EX | LOCK_NB), 0);
+    const std::string within = m_sourceRoot / "within";
+    ASSERT_EQ(mkdir(within.c_str(), 0755), 0);
+
+    const TestSettings renamer(m_source, within, "*");
+    EXPECT_EQ(RunCycle(renamer), CycleEvents(renamer, {}));
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{kName});
+}
+
+// Another mover took the source while this one copied it: the copy would deliver the file a
+// second time, so it goes, and the file is found once, where the other mover put it.
+TEST_F(JournalTest, CopyOfAFileAnotherMoverTookGoes) {
+    WriteFile(Source(kName), "scanned");
+    g_victim = Source(kName);
+    const ScopedSysCalls restore;
+    Sys().fsync = [](int fd) {
+        rename(g_victim.c_str(), (g_victim + ".taken").c_str());
+        return RealSysCalls().fsync(fd);
+    };
+    const TestSettings settings(m_source, m_destination, "*");
+    const std::vector<Event> events = RunCycle(settings);
+
+    EXPECT_EQ(events, CycleEvents(settings, {{kName, false}}));
+    EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{});
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{std::string(kName) + ".taken"});
+}
 
 // A runtime folder that another user could have placed or can change holds no journal: the
 // mover says so once and moves without records.
