@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "events/UnsafeCharacter.h"
 #include "platform/MessageBox.h"
 #include "platform/SysCalls.h"
 
@@ -224,15 +226,23 @@ int CCyclicLog::WriteHeader(int nextIndex, int state) {
 }
 
 // Turns the formatted text of the given length in m_szBuffer into a record: CR and LF taken
-// out without a gap, cut or filled with spaces to the width, CR LF appended.
+// out without a gap, every other character that could show as a line end or steer a terminal
+// made one '?', cut or filled with spaces to the width, CR LF appended. The record never grows
+// ahead of the text it is made from, so it is made in place.
 std::size_t CCyclicLog::FormatRecord(int length) {
     const std::size_t width = std::size_t(m_nLineWidth);
-    const std::size_t formatted = std::min(std::size_t(std::max(length, 0)), sizeof m_szBuffer - 1);
-    m_szBuffer[formatted] = '\0';
-    // The text up to its first CR or LF stays where it is; only the rest is closed up.
-    std::size_t kept = std::min({std::strcspn(m_szBuffer, "\r\n"), formatted, width});
-    for (std::size_t i = kept; i < formatted && kept < width; ++i)
-        if (m_szBuffer[i] != '\r' && m_szBuffer[i] != '\n') m_szBuffer[kept++] = m_szBuffer[i];
+    const std::string_view text(m_szBuffer,
+                                std::min(std::size_t(std::max(length, 0)), sizeof m_szBuffer - 1));
+    std::size_t kept = 0;
+    std::size_t characterLength = 0;
+    for (std::size_t at = 0; at < text.size() && kept < width; at += characterLength) {
+        if (!IsUnsafeCharacter(text, at, characterLength)) {
+            for (std::size_t i = 0; i < characterLength && kept < width; ++i)
+                m_szBuffer[kept++] = text[at + i];
+        } else if (text[at] != '\r' && text[at] != '\n') {
+            m_szBuffer[kept++] = '?';
+        }
+    }
     std::memset(m_szBuffer + kept, ' ', width - kept);
     m_szBuffer[width] = '\r';
     m_szBuffer[width + 1] = '\n';

@@ -15,7 +15,8 @@ class ILockWait;
 // lock named after its file name from its opening to its closing, and keeps other openers away
 // from the file itself. It opens only a regular file, never through a symlink, and empties only
 // a file that is empty or holds a log header: anything else stays as it is and the log is not
-// open. Calls on one object must be serialised by the caller.
+// open. Control characters and line separators in a record are written as '?', so that no text
+// shows as a line of its own. Calls on one object must be serialised by the caller.
 class CCyclicLog {
 public:
     // Waits for the lock without a time limit, or as wait says.
