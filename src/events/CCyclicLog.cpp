@@ -1,6 +1,7 @@
 #include "events/CCyclicLog.h"
 
 #include <sys/file.h>
+#include <sys/inotify.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "events/UnsafeCharacter.h"
+#include "platform/Files.h"
 #include "platform/SysCalls.h"
 
 namespace {
@@ -140,6 +142,7 @@ void CCyclicLog::Close() {
         Flush();
         m_bOpen = 0;
         m_file.Reset();
+        m_watch.Reset();
     }
     m_hMutex.Release();
 }
@@ -192,12 +195,30 @@ int CCyclicLog::OpenExclusive(int flags, std::string& problem) {
     m_file = std::move(file);
     m_device = status.st_dev;
     m_inode = status.st_ino;
+    WatchFile();
     return 0;
+}
+
+// A name looked up at every write costs about as much as the write itself; a watch on the file
+// costs a read that finds nothing. Unlinking the file, even as another file is renamed over it,
+// changes its link count (IN_ATTRIB), and renaming it away moves it (IN_MOVE_SELF).
+void CCyclicLog::WatchFile() {
+    m_watch.Reset(Sys().inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (m_watch.IsOpen() &&
+        Sys().inotify_add_watch(m_watch.Get(), DescriptorPath(m_file.Get()).c_str(),
+                                IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0)
+        m_watch.Reset();
 }
 
 // Whether the file's name in the folder still leads to the open file. Only a name that is gone
 // or leads elsewhere says no: a look-up that fails for another reason keeps the file in use.
-bool CCyclicLog::IsStillAtItsName() const {
+bool CCyclicLog::IsStillAtItsName() {
+    if (m_watch.IsOpen()) {
+        // Events are only a reason to look: a change of mode raises one too.
+        char events[4096];
+        const ssize_t read = Sys().read(m_watch.Get(), events, sizeof events);
+        if (read < 0 && errno == EAGAIN) return true;
+    }
     struct stat status {};
     if (Sys().fstatat(m_folder.Get(), m_strFileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno != ENOENT;
@@ -279,9 +300,12 @@ std::size_t CCyclicLog::FormatRecord(int length) {
     const std::size_t width = std::size_t(m_nLineWidth);
     const std::string_view text(m_szBuffer,
                                 std::min(std::size_t(std::max(length, 0)), sizeof m_szBuffer - 1));
+    // The text up to its first other byte than printable ASCII, often all of it, stays in place.
     std::size_t kept = 0;
+    const std::size_t inPlace = std::min(text.size(), width);
+    while (kept < inPlace && IsPrintableAscii(text[kept])) ++kept;
     std::size_t characterLength = 0;
-    for (std::size_t at = 0; at < text.size() && kept < width; at += characterLength) {
+    for (std::size_t at = kept; at < text.size() && kept < width; at += characterLength) {
         if (!IsUnsafeCharacter(text, at, characterLength)) {
             for (std::size_t i = 0; i < characterLength && kept < width; ++i)
                 m_szBuffer[kept++] = text[at + i];

@@ -58,7 +58,8 @@ public:
 private:
     bool Open(int reset, std::string& problem);
     int OpenExclusive(int flags, std::string& problem);
-    bool IsStillAtItsName() const;
+    void WatchFile();
+    bool IsStillAtItsName();
     void OpenAgain();
     int ReadHeader();
     int AppendFormatted(const char* format, va_list args);
@@ -77,6 +78,9 @@ private:
     // The file opened, to tell it from another file put at its name.
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    // Tells when the file loses a name or is moved, so that a write looks the name up only
+    // then; without it, every write does.
+    CFileDescriptor m_watch;
     int m_nLineCount = 0;
     int m_nLineWidth = 0;
     int m_nNextIndex = 0;

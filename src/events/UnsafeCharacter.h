@@ -6,6 +6,10 @@
 // IsUnsafeCharacter for a character that does not begin with a byte of printable ASCII.
 bool IsUnsafeOtherCharacter(std::string_view text, std::size_t at, std::size_t& length);
 
+inline bool IsPrintableAscii(char c) {
+    return c >= 0x20 && c < 0x7f;
+}
+
 // Whether the character that begins at text[at] could make a log reader or a terminal start a
 // new line, obey a command or show the text after it in another order: a C0 control (CR and LF
 // among them), DEL, a C1 control, the line and paragraph separators U+2028 and U+2029, or the
@@ -15,8 +19,7 @@ bool IsUnsafeOtherCharacter(std::string_view text, std::size_t at, std::size_t& 
 // valid UTF-8 sequence, or 1 for any other byte. at lies inside text. Printable ASCII, which
 // most text is made of, is told apart inline, without a call.
 inline bool IsUnsafeCharacter(std::string_view text, std::size_t at, std::size_t& length) {
-    const unsigned char byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x20 && byte < 0x7f) {
+    if (IsPrintableAscii(text[at])) {
         length = 1;
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/xattr.h>
@@ -32,7 +33,7 @@ const SysCalls kReal = {
     &RealFcntl, &RealIoctl,   &::copy_file_range, &::sendfile,   &::fchown,    &::fchownat,
     &::fchmod,  &::futimens,  &::utimensat,       &::readlinkat, &::symlinkat, &::fdopendir,
     &::readdir, &::closedir,  &::sync_file_range, &::fgetxattr,  &::fsetxattr, &::lseek,
-    &::syncfs,
+    &::syncfs,  &::inotify_init1, &::inotify_add_watch,
 };
 
 SysCalls g_sys = kReal;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 
 // The system calls that touch files, behind one table so that a test can make any of them fail
 // (a full disk, a vanished folder) or act at an exact moment (a name replaced just before a
@@ -50,6 +51,8 @@ struct SysCalls {
     int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*syncfs)(int fd);
+    int (*inotify_init1)(int flags);
+    int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
 };
 
 // The table in use.
