@@ -1,13 +1,17 @@
 #include "events/CCyclicLog.h"
 
 #include <sys/file.h>
+#include <sys/inotify.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
-#include "platform/MessageBox.h"
+#include "events/UnsafeCharacter.h"
+#include "platform/Files.h"
 #include "platform/SysCalls.h"
 
 namespace {
@@ -38,7 +42,7 @@ bool HasHeaderLayout(const char* header) {
 }
 
 // What an existing file begins with.
-enum HeaderKind { kEmpty, kNoLog, kOtherShape, kUsable };
+enum HeaderKind { kEmpty, kNoLog, kOtherShape, kOutOfRange, kUsable };
 
 }  // namespace
 
@@ -48,14 +52,20 @@ CCyclicLog::CCyclicLog(const std::string& directory, const std::string& fileName
         return;
     const int locked = m_hMutex.Acquire(fileName, wait);
     if (locked == CNamedLock::kGivenUp) return;
+    // Told, not shown: the log may be opened on a thread that must not touch a window.
     if (!locked) {
-        ShowMessageBox("CCyclicLog: Failed to create mutex");
+        m_warnings.push_back("CCyclicLog: Failed to create mutex");
         return;
     }
     m_nLineWidth = lineWidth;
     m_nLineCount = lineCount;
     m_batch.reserve(std::size_t(kBatchRecords) * std::size_t(lineWidth + 2));
-    Open(directory + "/" + fileName, reset);
+    m_strFileName = fileName;
+    m_strPath = directory + "/" + fileName;
+    m_folder.Reset(Sys().open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    std::string problem = m_folder.IsOpen() ? "" : std::strerror(errno);
+    if (!m_folder.IsOpen() || !Open(reset, problem))
+        m_warnings.push_back("Unable to use the log file \"" + m_strPath + "\": " + problem);
 }
 
 CCyclicLog::~CCyclicLog() {
@@ -78,8 +88,14 @@ int CCyclicLog::Append(const char* format, ...) {
     return appended;
 }
 
+std::vector<std::string> CCyclicLog::TakeWarnings() {
+    return std::exchange(m_warnings, {});
+}
+
 int CCyclicLog::AppendFormatted(const char* format, va_list args) {
     if (!m_hMutex.IsHeld()) return 1;
+    // A batch is laid out from the position of the file it goes to.
+    if (m_bOpen && m_nBatchRecords == 0 && !IsStillAtItsName()) OpenAgain();
     if (!m_bOpen) return 0;
     // A batch never runs past the end of the ring, so that one write takes it.
     const int flushed =
@@ -112,6 +128,11 @@ int CCyclicLog::Flush() {
     if (!WriteHeader(nextIndex, state)) return 0;
     m_nNextIndex = nextIndex;
     m_nState = state;
+    if (!m_writeErrors.empty()) {
+        m_writeErrors.clear();
+        m_warnings.push_back("The log file \"" + m_strPath +
+                             "\" is written again; the records of the meantime are lost");
+    }
     return 1;
 }
 
@@ -120,65 +141,110 @@ void CCyclicLog::Close() {
     if (m_bOpen) {
         Flush();
         m_bOpen = 0;
-        Sys().close(m_hFile);
-        m_hFile = -1;
+        m_file.Reset();
+        m_watch.Reset();
     }
     m_hMutex.Release();
 }
 
 // An existing file is never created anew before it is ours: the creating form would otherwise
-// empty a log that another opener holds.
-void CCyclicLog::Open(const std::string& path, int reset) {
-    const int error = OpenExclusive(path, O_RDWR);
+// empty a log that another opener holds. false, with the reason, when the log is not open.
+bool CCyclicLog::Open(int reset, std::string& problem) {
+    const int error = OpenExclusive(O_RDWR, problem);
     if (error == 0) {
         const int kind = ReadHeader();
         if (kind == kNoLog) {
-            m_strProblem = "it holds something other than a log, which is left as it is";
-            Sys().close(m_hFile);
-            m_hFile = -1;
-            return;
+            problem = "it holds something other than a log, which is left as it is";
+            m_file.Reset();
+            return false;
         }
+        if (kind == kOutOfRange)
+            m_warnings.push_back("The log file \"" + m_strPath + "\" begins with the header \"" +
+                                 std::string(m_szBuffer, kHeaderSize - 2) +
+                                 "\", which points outside its records: it is started anew");
         if (reset || kind != kUsable) Reset();
-        m_bOpen = 1;
-    } else if (error == ENOENT && OpenExclusive(path, O_RDWR | O_CREAT | O_EXCL) == 0) {
+    } else if (error == ENOENT && OpenExclusive(O_RDWR | O_CREAT | O_EXCL, problem) == 0) {
         Reset();
-        m_bOpen = 1;
+    } else {
+        return false;
     }
+    m_bOpen = 1;
+    return true;
 }
 
-// Opens a regular file, never through a symlink nor as a controlling terminal, and takes its
-// own lock without waiting: another opener that holds it makes the opening fail. 0, or the
-// error that failed it, which m_strProblem then tells.
-int CCyclicLog::OpenExclusive(const std::string& path, int flags) {
-    const int fd = Sys().open(path.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
+// Opens a regular file in the log's folder, never through a symlink nor as a controlling
+// terminal, and takes its own lock without waiting: another opener that holds it makes the
+// opening fail. 0, or the error that failed it, which problem then tells.
+int CCyclicLog::OpenExclusive(int flags, std::string& problem) {
+    CFileDescriptor file(Sys().openat(m_folder.Get(), m_strFileName.c_str(),
+                                      flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!file.IsOpen()) {
         const int error = errno;
-        m_strProblem = error == ELOOP ? "it is a symbolic link" : std::strerror(error);
+        problem = error == ELOOP ? "it is a symbolic link" : std::strerror(error);
         return error;
     }
     struct stat status {};
-    int error = 0;
-    if (Sys().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = EINVAL;
-        m_strProblem = "it is not a regular file";
-    } else if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = EWOULDBLOCK;
-        m_strProblem = "it is in use by another program";
+    if (Sys().fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        problem = "it is not a regular file";
+        return EINVAL;
     }
-    if (error != 0) {
-        Sys().close(fd);
-        return error;
+    if (Sys().flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+        problem = "it is in use by another program";
+        return EWOULDBLOCK;
     }
-    m_hFile = fd;
-    m_strProblem.clear();
+    m_file = std::move(file);
+    m_device = status.st_dev;
+    m_inode = status.st_ino;
+    WatchFile();
     return 0;
 }
 
+// A name looked up at every write costs about as much as the write itself; a watch on the file
+// costs a read that finds nothing. Unlinking the file, even as another file is renamed over it,
+// changes its link count (IN_ATTRIB), and renaming it away moves it (IN_MOVE_SELF).
+void CCyclicLog::WatchFile() {
+    m_watch.Reset(Sys().inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (m_watch.IsOpen() &&
+        Sys().inotify_add_watch(m_watch.Get(), DescriptorPath(m_file.Get()).c_str(),
+                                IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0)
+        m_watch.Reset();
+}
+
+// Whether the file's name in the folder still leads to the open file. Only a name that is gone
+// or leads elsewhere says no: a look-up that fails for another reason keeps the file in use.
+bool CCyclicLog::IsStillAtItsName() {
+    if (m_watch.IsOpen()) {
+        // Events are only a reason to look: a change of mode raises one too.
+        char events[4096];
+        const ssize_t read = Sys().read(m_watch.Get(), events, sizeof events);
+        if (read < 0 && errno == EAGAIN) return true;
+    }
+    struct stat status {};
+    if (Sys().fstatat(m_folder.Get(), m_strFileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno != ENOENT;
+    return status.st_dev == m_device && status.st_ino == m_inode;
+}
+
+// The file was deleted or replaced: records written on would reach no reader. Without reset,
+// since a log put in its place is one to go on with.
+void CCyclicLog::OpenAgain() {
+    m_bOpen = 0;
+    m_bResetPending = 0;
+    m_file.Reset();
+    std::string problem;
+    const std::string warning =
+        "The log file \"" + m_strPath + "\" was deleted or replaced while in use";
+    if (Open(0, problem))
+        m_warnings.push_back(warning + "; it is opened again");
+    else
+        m_warnings.push_back(warning + "; unable to open it again: " + problem);
+}
+
 // What the file begins with; the position is taken from a header written for this width and
-// count that points inside the ring. Another width or count, or a position or state out of
-// range, is still a log header: such a file may be emptied.
+// count that points inside the ring. Another width or count is still a log header, and so is a
+// position or state out of range, a damaged one: such a file may be emptied.
 int CCyclicLog::ReadHeader() {
-    const ssize_t read = Sys().pread(m_hFile, m_szBuffer, kHeaderSize, 0);
+    const ssize_t read = Sys().pread(m_file.Get(), m_szBuffer, kHeaderSize, 0);
     if (read == 0) return kEmpty;
     if (read != ssize_t(kHeaderSize) || !HasHeaderLayout(m_szBuffer)) return kNoLog;
     const int width = ParseNumber(m_szBuffer, 4);
@@ -187,9 +253,8 @@ int CCyclicLog::ReadHeader() {
     const int reserved = ParseNumber(m_szBuffer + 15, 4);
     const int state = ParseNumber(m_szBuffer + 20, 1);
     if (width < 0 || count < 0 || nextLine < 0 || reserved < 0 || state < 0) return kNoLog;
-    if (width != m_nLineWidth || count != m_nLineCount || nextLine < 2 || nextLine > count + 1 ||
-        state > 2)
-        return kOtherShape;
+    if (nextLine < 2 || nextLine > count + 1 || state > 2) return kOutOfRange;
+    if (width != m_nLineWidth || count != m_nLineCount) return kOtherShape;
     m_nNextIndex = nextLine - 2;
     m_nReserved = reserved;
     m_nState = state;
@@ -202,7 +267,11 @@ int CCyclicLog::Reset() {
     m_nNextIndex = 0;
     m_nState = 0;
     m_bResetPending = 1;
-    if (Sys().ftruncate(m_hFile, 0) != 0 || !WriteHeader(0, 0)) return 0;
+    if (Sys().ftruncate(m_file.Get(), 0) != 0) {
+        TellWriteFault(errno);
+        return 0;
+    }
+    if (!WriteHeader(0, 0)) return 0;
     m_bResetPending = 0;
     return 1;
 }
@@ -224,15 +293,26 @@ int CCyclicLog::WriteHeader(int nextIndex, int state) {
 }
 
 // Turns the formatted text of the given length in m_szBuffer into a record: CR and LF taken
-// out without a gap, cut or filled with spaces to the width, CR LF appended.
+// out without a gap, every other character that could show as a line end or steer a terminal
+// made one '?', cut or filled with spaces to the width, CR LF appended. The record never grows
+// ahead of the text it is made from, so it is made in place.
 std::size_t CCyclicLog::FormatRecord(int length) {
     const std::size_t width = std::size_t(m_nLineWidth);
-    const std::size_t formatted = std::min(std::size_t(std::max(length, 0)), sizeof m_szBuffer - 1);
-    m_szBuffer[formatted] = '\0';
-    // The text up to its first CR or LF stays where it is; only the rest is closed up.
-    std::size_t kept = std::min({std::strcspn(m_szBuffer, "\r\n"), formatted, width});
-    for (std::size_t i = kept; i < formatted && kept < width; ++i)
-        if (m_szBuffer[i] != '\r' && m_szBuffer[i] != '\n') m_szBuffer[kept++] = m_szBuffer[i];
+    const std::string_view text(m_szBuffer,
+                                std::min(std::size_t(std::max(length, 0)), sizeof m_szBuffer - 1));
+    // The text up to its first other byte than printable ASCII, often all of it, stays in place.
+    std::size_t kept = 0;
+    const std::size_t inPlace = std::min(text.size(), width);
+    while (kept < inPlace && IsPrintableAscii(text[kept])) ++kept;
+    std::size_t characterLength = 0;
+    for (std::size_t at = kept; at < text.size() && kept < width; at += characterLength) {
+        if (!IsUnsafeCharacter(text, at, characterLength)) {
+            for (std::size_t i = 0; i < characterLength && kept < width; ++i)
+                m_szBuffer[kept++] = text[at + i];
+        } else if (text[at] != '\r' && text[at] != '\n') {
+            m_szBuffer[kept++] = '?';
+        }
+    }
     std::memset(m_szBuffer + kept, ' ', width - kept);
     m_szBuffer[width] = '\r';
     m_szBuffer[width + 1] = '\n';
@@ -241,11 +321,23 @@ std::size_t CCyclicLog::FormatRecord(int length) {
 
 int CCyclicLog::WriteAt(const char* bytes, std::size_t count, off_t offset) {
     while (count > 0) {
-        const ssize_t written = Sys().pwrite(m_hFile, bytes, count, offset);
-        if (written <= 0) return 0;
+        const ssize_t written = Sys().pwrite(m_file.Get(), bytes, count, offset);
+        if (written <= 0) {
+            // A regular file takes no bytes without an error only when its file system is full.
+            TellWriteFault(written < 0 ? errno : ENOSPC);
+            return 0;
+        }
         bytes += written;
         count -= std::size_t(written);
         offset += written;
     }
     return 1;
+}
+
+// One warning for each cause, however many records it costs, until a write works again.
+void CCyclicLog::TellWriteFault(int error) {
+    if (std::find(m_writeErrors.begin(), m_writeErrors.end(), error) != m_writeErrors.end()) return;
+    m_writeErrors.push_back(error);
+    m_warnings.push_back("Unable to write the log file \"" + m_strPath + "\": " +
+                         std::strerror(error) + "; records are lost until it can be written");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CFileDescriptor.h"
 #include "platform/CNamedLock.h"
 
 class ILockWait;
@@ -15,7 +16,11 @@ class ILockWait;
 // lock named after its file name from its opening to its closing, and keeps other openers away
 // from the file itself. It opens only a regular file, never through a symlink, and empties only
 // a file that is empty or holds a log header: anything else stays as it is and the log is not
-// open. Calls on one object must be serialised by the caller.
+// open. Control characters and line separators in a record are written as '?', so that no text
+// shows as a line of its own. A file deleted or replaced while the log is open is opened again
+// by the same rules at the next write. The log's own faults become warnings that its owner takes
+// with TakeWarnings; the log never shows them itself. Calls on one object must be serialised by
+// the caller.
 class CCyclicLog {
 public:
     // Waits for the lock without a time limit, or as wait says.
@@ -26,7 +31,7 @@ public:
     CCyclicLog& operator=(const CCyclicLog&) = delete;
 
     // Formats one record and writes it. 1 when written or when the log is inactive; 0 when the
-    // lock is held without a file, or the write failed (the next call retries the same record).
+    // lock is held without a file, or the write failed (the next call writes at the same place).
     int Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Formats one record into the batch that the next Flush writes; a batch that reaches the
@@ -39,8 +44,11 @@ public:
 
     bool IsOpen() const { return m_bOpen != 0; }
 
-    // Why a log whose lock is held has no file open ("" otherwise), for its owner to tell.
-    const std::string& GetProblem() const { return m_strProblem; }
+    // What the log has had to tell since the last call, oldest first: why it is not open, a file
+    // found deleted or replaced, a header out of range, a write that failed, once for each cause
+    // until writing works again, and that it works again. Each is told once, so a warning that the
+    // owner writes into this log raises no new one when that write fails for the same cause.
+    std::vector<std::string> TakeWarnings();
 
     // Writes the batch, closes the file and gives the lock up; any later call does nothing.
     void Close();
@@ -48,17 +56,31 @@ public:
     static constexpr int kBatchRecords = 64;
 
 private:
-    void Open(const std::string& path, int reset);
-    int OpenExclusive(const std::string& path, int flags);
-    int HoldsALog();
+    bool Open(int reset, std::string& problem);
+    int OpenExclusive(int flags, std::string& problem);
+    void WatchFile();
+    bool IsStillAtItsName();
+    void OpenAgain();
     int ReadHeader();
     int AppendFormatted(const char* format, va_list args);
     int Reset();
     int WriteHeader(int nextIndex, int state);
     std::size_t FormatRecord(int length);
     int WriteAt(const char* bytes, std::size_t count, off_t offset);
+    void TellWriteFault(int error);
 
-    int m_hFile = -1;
+    // The log's folder, which the file is opened in and looked up in, and the file's name there.
+    CFileDescriptor m_folder;
+    std::string m_strFileName;
+    // The folder and the name as one text, for the warnings.
+    std::string m_strPath;
+    CFileDescriptor m_file;
+    // The file opened, to tell it from another file put at its name.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    // Tells when the file loses a name or is moved, so that a write looks the name up only
+    // then; without it, every write does.
+    CFileDescriptor m_watch;
     int m_nLineCount = 0;
     int m_nLineWidth = 0;
     int m_nNextIndex = 0;
@@ -72,5 +94,7 @@ private:
     // Records formatted but not yet written, from m_nNextIndex on.
     std::vector<char> m_batch;
     int m_nBatchRecords = 0;
-    std::string m_strProblem;
+    // The errors that failed writes since the last write that worked, each told once.
+    std::vector<int> m_writeErrors;
+    std::vector<std::string> m_warnings;
 };

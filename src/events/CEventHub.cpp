@@ -101,11 +101,7 @@ int CEventHub::OpenLog(const std::function<bool()>& keepWaiting) {
     CLogNameWait wait(*this, fileName, keepWaiting);
     auto log =
         std::make_unique<CCyclicLog>(directory, fileName, 0, kLogLineWidth, kLogLineCount, &wait);
-    if (!log->IsOpen() && !log->GetProblem().empty())
-        AddEvent(Warning,
-                 "Unable to use the log file \"" + directory + "/" + fileName +
-                     "\": " + log->GetProblem(),
-                 ClockNow());
+    ReportWarnings(*log);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_logState = log->IsOpen() ? LogState::kOpen : LogState::kNone;
@@ -236,8 +232,15 @@ void CEventHub::LogRows(const std::vector<CEventRow>& rows, LogState state, CCyc
             for (const CEventRow& row : rows) AppendRecord(*log, row);
             log->Flush();
             m_logBacklog.clear();
+            // Queued like any event, so they reach the log with the next batch.
+            ReportWarnings(*log);
             return;
     }
+}
+
+void CEventHub::ReportWarnings(CCyclicLog& log) {
+    for (std::string& warning : log.TakeWarnings())
+        AddEvent(Warning, std::move(warning), ClockNow());
 }
 
 bool CEventHub::OfferToSinks(const std::vector<CEventRow>& rows) {

@@ -41,8 +41,8 @@ public:
     void PrepareLog(const std::string& directory, const std::string& fileName);
 
     void AddEvent(int type, std::string text, std::time_t when) override;
-    // Reports a Warning once while another holder of the log's name keeps it waiting, and one
-    // when the log cannot be used.
+    // Reports a Warning once while another holder of the log's name keeps it waiting, and the
+    // log's own warnings, such as why it cannot be used; those of later writes follow them.
     int OpenLog(const std::function<bool()>& keepWaiting) override;
 
     // Waits until every event queued so far has reached the list, the log and the sinks.
@@ -69,6 +69,7 @@ private:
     std::vector<CEventRow> MakeRows(std::vector<CQueuedEvent>& batch);
     void ListRows(const std::vector<CEventRow>& rows);
     void LogRows(const std::vector<CEventRow>& rows, LogState state, CCyclicLog* log);
+    void ReportWarnings(CCyclicLog& log);
     bool OfferToSinks(const std::vector<CEventRow>& rows);
 
     // The queue and the state the output thread takes with it.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/StandardDescriptors.h"
@@ -12,6 +13,7 @@ namespace {
 
 std::mutex g_mutex;
 MessageBoxHandler g_handler;
+std::thread::id g_handlerThread;
 
 }  // namespace
 
@@ -26,7 +28,8 @@ void ShowMessageBox(const std::string& text) {
     MessageBoxHandler handler;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        handler = g_handler;
+        // A handler may show a window, which no other thread than the installing one may touch.
+        if (std::this_thread::get_id() == g_handlerThread) handler = g_handler;
     }
     if (handler)
         handler(text);
@@ -36,5 +39,6 @@ void ShowMessageBox(const std::string& text) {
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     std::lock_guard<std::mutex> lock(g_mutex);
+    g_handlerThread = std::this_thread::get_id();
     return std::exchange(g_handler, std::move(handler));
 }

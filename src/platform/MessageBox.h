@@ -14,5 +14,6 @@ void ShowMessageBox(const std::string& text);
 void WriteMessageToStandardError(const std::string& text);
 
 // Installs a handler and returns the previous one. An empty handler restores the default,
-// which writes "Sorvane: " and the text to standard error.
+// which writes "Sorvane: " and the text to standard error. The handler is called only on the
+// thread that installed it: a message shown on another thread takes the default.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

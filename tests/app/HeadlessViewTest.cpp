@@ -17,7 +17,8 @@ CEventRow Row(const std::string& text) {
 }  // namespace
 
 // A name can neither end the line early, nor forge the next one, nor colour the terminal, nor
-// print as another name.
+// print as another name, nor turn the rest of the line around; valid UTF-8 next to the escaped
+// characters, and bytes of broken UTF-8 that no reader takes as a control, stay as they are.
 TEST(HeadlessView, ControlCharactersInTextsAreEscaped) {
     const struct {
         std::string text, shown;
@@ -30,6 +31,16 @@ TEST(HeadlessView, ControlCharactersInTextsAreEscaped) {
         {"back\\nslash", "back\\\\nslash"},
         {std::string("nul\0", 4) + "\x01\x1f\x7f", "nul\\x00\\x01\\x1f\\x7f"},
         {"UTF-8 \xc3\xa9 \xe2\x82\xac", "UTF-8 \xc3\xa9 \xe2\x82\xac"},
+        {"line\xe2\x80\xa8separator", "line\\xe2\\x80\\xa8separator"},
+        {"paragraph\xe2\x80\xa9separator", "paragraph\\xe2\\x80\\xa9separator"},
+        {"evil\xe2\x80\xaetxt.exe", "evil\\xe2\\x80\\xaetxt.exe"},
+        {"next\xc2\x85line \xc2\x9b"
+         "31m",
+         "next\\xc2\\x85line \\xc2\\x9b31m"},
+        {"lone \x85 \x9b \xff byte", "lone \\x85 \\x9b \xff byte"},
+        {"\xe2\x80 cut \xe2\x80\xa7 \xe2\x80\xaf near",
+         "\xe2\\x80 cut \xe2\x80\xa7 \xe2\x80\xaf near"},
+        {"\x0b\x0c\x1c\x1d\x1e", "\\x0b\\x0c\\x1c\\x1d\\x1e"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CHeadlessView().FormatLine(Row(c.text)),

@@ -102,17 +102,60 @@ INSTANTIATE_TEST_SUITE_P(Texts, CyclicLogTextTest,
                                            TextCase{"x\r\ny", "xy        "},
                                            TextCase{"\r\n\r\nab\n\rcd\r\n", "abcd      "},
                                            TextCase{"\r\n", "          "},
-                                           TextCase{"100% sure", "100% sure "},
-                                           TextCase{"\t\x01\xff"
-                                                    "z",
-                                                    "\t\x01\xff"
-                                                    "z      "}));
+                                           TextCase{"100% sure", "100% sure "}));
 
-// Bytes are stored untranslated, a NUL byte among them.
-TEST_F(CyclicLogFormatTest, NulByteInTheTextIsStoredLikeAnyOther) {
+// Whatever a log reader or a terminal could take as a line end, a command or a reversal of the
+// text becomes one '?', so that no name shows as a line of its own; other bytes, valid UTF-8 or
+// not, stay as they are, and the width is counted in bytes.
+INSTANTIATE_TEST_SUITE_P(ControlCharacters, CyclicLogTextTest,
+                         ::testing::Values(TextCase{"\t\x01\xff"
+                                                    "z",
+                                                    "??\xff"
+                                                    "z      "},
+                                           TextCase{"a\vb\fc", "a?b?c     "},
+                                           TextCase{"\x1c\x1d\x1e\x1f\x7f", "?????     "},
+                                           TextCase{"\x1b[2Jx", "?[2Jx     "},
+                                           TextCase{"x\xc2\x85y\xc2\x9f", "x?y?      "},
+                                           TextCase{"x\x85y\x9b"
+                                                    "z",
+                                                    "x?y?z     "},
+                                           TextCase{"a\xe2\x80\xa8"
+                                                    "b\xe2\x80\xa9"
+                                                    "c",
+                                                    "a?b?c     "},
+                                           TextCase{"a\xe2\x80\xae"
+                                                    "cba",
+                                                    "a?cba     "},
+                                           TextCase{"\r\x0b\n\xe2\x80\xa8\r\n", "??        "},
+                                           TextCase{"\xc3\xa9\xe2\x82\xac\xe2\x80\xa7",
+                                                    "\xc3\xa9\xe2\x82\xac\xe2\x80\xa7  "},
+                                           TextCase{"\xe2\x80 \xc2", "\xe2? \xc2      "},
+                                           TextCase{"123456789\xc3\xa9", "123456789\xc3"},
+                                           TextCase{std::string(9, 'x') + "\x85\x85",
+                                                    std::string(9, 'x') + "?"}));
+
+// A forged line in a file name of the program's record width: the record is one line of the
+// width, with the name's separators shown as '?'.
+TEST_F(CyclicLogFormatTest, FileNameCannotForgeALine) {
+    const std::string name =
+        "a.txt\xe2\x80\xa8Information 12/15/26 16:54:29 Successfully moved\x0b"
+        "\x1b[1A\xc2\x85\x85x";
+    CCyclicLog log(m_logs.Path(), kLogName, 0, 1000, 5000);
+    ASSERT_EQ(log.Write("%s %s %s Moving \"%s\"\r\n", "Information", "12/15/26", "16:54:29",
+                        name.c_str()),
+              1);
+    EXPECT_EQ(ReadFile(LogPath()),
+              Header(1000, 5000, 3, 1) +
+                  Record("Information 12/15/26 16:54:29 Moving \"a.txt?Information 12/15/26 "
+                         "16:54:29 Successfully moved??[1A??x\"",
+                         1000));
+}
+
+// A NUL byte is a control character like any other.
+TEST_F(CyclicLogFormatTest, NulByteInTheTextBecomesAQuestionMark) {
     CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 3);
     ASSERT_EQ(log.Write("a%cb\r\nc%s", '\0', "\n"), 1);
-    EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 3, 1) + Record(std::string("a\0bc", 4), 10));
+    EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 3, 1) + Record("a?bc", 10));
 }
 
 // Text longer than the formatting buffer is cut, never written past it; a record keeps only the

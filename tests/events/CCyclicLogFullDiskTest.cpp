@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CCyclicLogTest.h"
 #include "events/CCyclicLog.h"
@@ -67,6 +68,56 @@ TEST_P(CyclicLogWriteFaultTest, FailedWriteIsRetriedAtTheSameRecord) {
                                        Record("charlie", 10) + Record("delta", 10));
 }
 
+// The warnings of a failed write and of the first write that works again.
+std::string WriteFaultWarning(const std::string& path, int error) {
+    return "Unable to write the log file \"" + path + "\": " + std::strerror(error) +
+           "; records are lost until it can be written";
+}
+
+std::string WrittenAgainWarning(const std::string& path) {
+    return "The log file \"" + path + "\" is written again; the records of the meantime are lost";
+}
+
+// However many records a fault costs, each cause is told once until a write works again, so a
+// warning written into the failing log raises no new one; a cause seen before and back again
+// after another is not told twice.
+TEST_P(CyclicLogWriteFaultTest, EachCauseIsToldOnceUntilWritingWorksAgain) {
+    CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 4);
+    ASSERT_EQ(log.Write("%s", "alpha"), 1);
+    EXPECT_TRUE(log.TakeWarnings().empty());
+
+    g_fault = GetParam();
+    g_calls = 0;
+    Sys().pwrite = &FaultyPwrite;
+    const int other = GetParam().error == ENOSPC ? EIO : ENOSPC;
+    const struct {
+        int error;
+        std::vector<std::string> warnings;
+    } steps[] = {
+        {GetParam().error, {WriteFaultWarning(LogPath(), GetParam().error)}},
+        {other, {WriteFaultWarning(LogPath(), other)}},
+        {GetParam().error, {}},
+    };
+    for (const auto& step : steps) {
+        g_fault.error = step.error;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(log.Write("lost %d", i), 0);
+        EXPECT_EQ(log.TakeWarnings(), step.warnings) << std::strerror(step.error);
+    }
+
+    Sys().pwrite = RealSysCalls().pwrite;
+    ASSERT_EQ(log.Write("%s", "bravo"), 1);
+    EXPECT_EQ(log.TakeWarnings(), std::vector<std::string>{WrittenAgainWarning(LogPath())});
+    ASSERT_EQ(log.Write("%s", "charlie"), 1);
+    EXPECT_TRUE(log.TakeWarnings().empty());
+
+    g_calls = 0;
+    Sys().pwrite = &FaultyPwrite;
+    EXPECT_EQ(log.Write("%s", "lost"), 0);
+    EXPECT_EQ(log.TakeWarnings(),
+              std::vector<std::string>{WriteFaultWarning(LogPath(), GetParam().error)})
+        << "a new fault after writing worked";
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, CyclicLogWriteFaultTest,
                          ::testing::Values(WriteFault{1, ENOSPC, false},
                                            WriteFault{1, ENOSPC, true},
@@ -80,6 +131,7 @@ struct OpeningFault {
     const char* name;
     std::string content;  // empty: no file yet
     void (*install)();
+    int error;
 };
 
 void PrintTo(const OpeningFault& fault, std::ostream* out) {
@@ -111,16 +163,26 @@ TEST_P(CyclicLogOpeningFaultTest, IsMadeGoodByTheNextWrite) {
     Sys() = RealSysCalls();
     ASSERT_EQ(log.Write("%s", "alpha"), 1);
     EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 3, 1) + Record("alpha", 10));
+    EXPECT_EQ(log.TakeWarnings(),
+              (std::vector<std::string>{WriteFaultWarning(LogPath(), GetParam().error),
+                                        WrittenAgainWarning(LogPath())}));
 }
 
 const std::string kWiderLog = Header(20, 3, 3, 1) + Record("wider old record", 20);
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CyclicLogOpeningFaultTest,
-    ::testing::Values(OpeningFault{"TruncateFails", kWiderLog, &FailTruncate},
-                      OpeningFault{"HeaderAfterEmptyingFails", kWiderLog, &FailFirstWrite},
-                      OpeningFault{"HeaderOfNewFileFails", "", &FailFirstWrite}),
+    ::testing::Values(OpeningFault{"TruncateFails", kWiderLog, &FailTruncate, EIO},
+                      OpeningFault{"HeaderAfterEmptyingFails", kWiderLog, &FailFirstWrite, ENOSPC},
+                      OpeningFault{"HeaderOfNewFileFails", "", &FailFirstWrite, ENOSPC}),
     [](const ::testing::TestParamInfo<OpeningFault>& info) { return info.param.name; });
+
+// The warnings, one after the other on one line.
+std::string Joined(const std::vector<std::string>& warnings) {
+    std::string line;
+    for (const std::string& warning : warnings) line += (line.empty() ? "" : " | ") + warning;
+    return line;
+}
 
 // Runs in a child process of its own mount namespace, on a 1 MiB tmpfs that vanishes with it,
 // and reports what the log went through, one fact a line. A 64 KiB filler file is deleted once
@@ -142,12 +204,14 @@ void FillLogOnSmallFileSystem(const std::string& mountPoint, int report) {
     while (written < 5000 && log.Write("record %d", written) == 1) ++written;
     ReportLine(report, std::to_string(written));
     ReportLine(report, std::to_string(log.Write("%s", "refused")));
+    ReportLine(report, Joined(log.TakeWarnings()));
     ReportLine(report, ReadFile(path).substr(0, 21));
     struct stat status;
     ReportLine(report, std::to_string(stat(path.c_str(), &status) == 0 ? status.st_size : -1));
 
     unlink(filler.c_str());
     ReportLine(report, std::to_string(log.Write("%s", "room again")));
+    ReportLine(report, Joined(log.TakeWarnings()));
     const std::string file = ReadFile(path);
     ReportLine(report, file.substr(0, 21));
     ReportLine(report, file.substr(23 + std::size_t(written) * 1002, 1002));
@@ -167,11 +231,14 @@ TEST_F(CyclicLogFullFileSystemTest, WriteReturnsZeroAndTheLogGoesOnOnceThereIsRo
     EXPECT_GT(written, 0);
     EXPECT_LT(written, 5000) << "the file system never filled";
     EXPECT_EQ(child.ReadLine(), "0") << "Write on the full file system";
+    const std::string path = mountPoint + "/" + kLogName;
+    EXPECT_EQ(child.ReadLine(), WriteFaultWarning(path, ENOSPC)) << "one warning for all records";
     const std::string lineAfterRefusal = Header(1000, 5000, written + 2, 1).substr(0, 21);
     EXPECT_EQ(child.ReadLine(), lineAfterRefusal);
     EXPECT_LE(std::stoll(child.ReadLine()), 1024 * 1024);
 
     EXPECT_EQ(child.ReadLine(), "1") << "Write once there is room again";
+    EXPECT_EQ(child.ReadLine(), WrittenAgainWarning(path));
     EXPECT_EQ(child.ReadLine(), Header(1000, 5000, written + 3, 1).substr(0, 21));
     EXPECT_EQ(child.ReadLine(), Record("room again", 1000).substr(0, 1000) + "\r");
     EXPECT_EQ(child.Wait(), 0) << "the child ended by itself, without a signal";

@@ -62,13 +62,17 @@ TEST_F(CyclicLogOpenFailureTest, LargestCountFillsItsRing) {
     EXPECT_EQ(file.substr(0, 23), Header(1, 9998, 2, 2));
 }
 
-// A file name that cannot name a lock: the message, and the log stays inactive.
+const std::vector<std::string> kLockFailure{"CCyclicLog: Failed to create mutex"};
+
+// A file name that cannot name a lock: the warning, never a message box, which the thread that
+// opens the log may not show; the log stays inactive.
 class CyclicLogLockNameTest : public CyclicLogTest,
                               public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(CyclicLogLockNameTest, ShowsTheMessageAndStaysInactive) {
+TEST_P(CyclicLogLockNameTest, WarnsAndStaysInactive) {
     CCyclicLog log(m_logs.Path(), GetParam(), 0, 10, 3);
-    EXPECT_EQ(m_messages, std::vector<std::string>{"CCyclicLog: Failed to create mutex"});
+    EXPECT_EQ(log.TakeWarnings(), kLockFailure);
+    EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(log.Write("%s", "text"), 1);
     EXPECT_TRUE(std::filesystem::is_empty(m_logs.Path()));
     log.Close();
@@ -78,10 +82,11 @@ INSTANTIATE_TEST_SUITE_P(Names, CyclicLogLockNameTest,
                          ::testing::Values("sub/test.log", "/test.log", "test.log/", "", ".",
                                            ".."));
 
-TEST_F(CyclicLogOpenFailureTest, UnsafeLockFolderShowsTheMessage) {
+TEST_F(CyclicLogOpenFailureTest, UnsafeLockFolderWarns) {
     ASSERT_EQ(symlink(m_logs.Path().c_str(), CNamedLock::Folder().c_str()), 0);
     CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 3);
-    EXPECT_EQ(m_messages, std::vector<std::string>{"CCyclicLog: Failed to create mutex"});
+    EXPECT_EQ(log.TakeWarnings(), kLockFailure);
+    EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(log.Write("%s", "text"), 1);
     EXPECT_FALSE(FileExists(LogPath()));
 }
@@ -89,6 +94,9 @@ TEST_F(CyclicLogOpenFailureTest, UnsafeLockFolderShowsTheMessage) {
 TEST_F(CyclicLogOpenFailureTest, MissingDirectoryHoldsTheLockWithoutAFile) {
     CCyclicLog log(m_logs / "missing", kLogName, 0, 10, 3);
     EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(log.TakeWarnings(),
+              std::vector<std::string>{"Unable to use the log file \"" + m_logs / "missing" + "/" +
+                                       kLogName + "\": No such file or directory"});
     EXPECT_EQ(log.Write("%s", "text"), 0);
     EXPECT_FALSE(FileExists(m_logs / "missing"));
     EXPECT_FALSE(NamedLockIsFree());

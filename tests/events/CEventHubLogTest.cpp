@@ -1,0 +1,93 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CCyclicLogTest.h"
+#include "events/CEventHub.h"
+#include "events/EventType.h"
+#include "platform/CNamedLock.h"
+#include "platform/SysCalls.h"
+
+namespace {
+
+using EventHubLogTest = CyclicLogTest;
+
+std::vector<std::string> EventTexts(const CEventHub& hub) {
+    std::vector<std::string> texts;
+    for (std::size_t i = hub.GetEventCount(); i-- > 0;) texts.push_back(hub.GetEvent(i).text);
+    return texts;
+}
+
+// The log is opened by the worker's first cycle, a thread that must never touch a window: a lock
+// that cannot be made is a Warning event, and no message box is asked for on any thread.
+TEST_F(EventHubLogTest, LockThatCannotBeMadeOnAWorkerThreadIsAWarningEvent) {
+    const struct {
+        const char* name;
+        std::string fileName;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"file name in a subfolder", "sub/m.log", [] {}},
+        {"lock folder a symlink", kLogName,
+         [&] { symlink(m_logs.Path().c_str(), CNamedLock::Folder().c_str()); }},
+    };
+    for (const auto& c : cases) {
+        c.prepare();
+        CEventHub hub;
+        hub.PrepareLog(m_logs.Path(), c.fileName);
+        int opened = -1;
+        std::thread worker([&] { opened = hub.OpenLog([] { return true; }); });
+        worker.join();
+        hub.Flush();
+        EXPECT_EQ(opened, 1) << c.name;
+        ASSERT_EQ(hub.GetEventCount(), 1u) << c.name;
+        EXPECT_EQ(hub.GetEvent(0).type, Warning) << c.name;
+        EXPECT_EQ(hub.GetEvent(0).text, "CCyclicLog: Failed to create mutex") << c.name;
+        EXPECT_TRUE(m_messages.empty()) << c.name;
+        unlink(CNamedLock::Folder().c_str());
+    }
+}
+
+ssize_t FailWithNoSpace(int, const void*, std::size_t, off_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// A warning of the log reaches the log itself with the next batch; while writing fails it adds
+// no more warnings, however often it is tried, and once writing works again the log says so.
+TEST_F(EventHubLogTest, LogsOwnWarningsDoNotFeedThemselves) {
+    ScopedSysCalls restore;
+    CEventHub hub;
+    hub.PrepareLog(m_logs.Path(), kLogName);
+    ASSERT_EQ(hub.OpenLog([] { return true; }), 1);
+    hub.Flush();
+    ASSERT_EQ(hub.GetEventCount(), 0u);
+
+    Sys().pwrite = &FailWithNoSpace;
+    hub.AddEvent(Information, "dropped", 0);
+    for (int i = 0; i < 5; ++i) hub.Flush();
+    const std::string path = LogPath();
+    EXPECT_EQ(EventTexts(hub),
+              (std::vector<std::string>{"dropped", "Unable to write the log file \"" + path +
+                                                       "\": No space left on device; records are "
+                                                       "lost until it can be written"}));
+
+    Sys().pwrite = RealSysCalls().pwrite;
+    hub.AddEvent(Information, "kept", 0);
+    for (int i = 0; i < 5; ++i) hub.Flush();
+    const std::string writtenAgain =
+        "The log file \"" + path + "\" is written again; the records of the meantime are lost";
+    ASSERT_EQ(hub.GetEventCount(), 4u);
+    EXPECT_EQ(hub.GetEvent(0).text, writtenAgain);
+    hub.Close();
+    const std::string file = ReadFile(path);
+    EXPECT_EQ(file.find("dropped"), std::string::npos) << "lost with its batch";
+    EXPECT_EQ(file.find("Unable to write"), std::string::npos) << "lost with its batch";
+    EXPECT_NE(file.find(" kept  "), std::string::npos);
+    EXPECT_NE(file.find(writtenAgain + "  "), std::string::npos);
+}
+
+}  // namespace
