@@ -288,9 +288,15 @@ mouse_away() { xdotool mousemove 200 740; }
 
 # tray_menu KEY [PICTURE]: opens the tray menu with a right-click on the icon, saves its
 # picture when named, and picks the item by its access key.
-tray_menu() {
+# A right-click that comes while the tray host is still placing the icon can be lost: it is
+# given again until the menu is open.
+right_click_opens_menu() {
+    open_menu >/dev/null && return 0
     xdotool mousemove --window "$icon" 8 8 click 3
-    wait_until 10 open_menu || fail "a right-click opened no menu"
+    wait_until 2 open_menu >/dev/null
+}
+tray_menu() {
+    wait_until 10 right_click_opens_menu || fail "a right-click opened no menu"
     [ -z "${2:-}" ] || save_area "$tray_corner" "$2"
     pick "$1"
     mouse_away
