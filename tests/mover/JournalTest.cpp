@@ -296,15 +296,16 @@ TEST_F(JournalTest, RenamerPassesOverAFileACopierHolds) {
     EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{kName});
 }
 
-// Another mover took the source while this one copied it: the copy would deliver the file a
-// second time, so it goes, and the file is found once, where the other mover put it.
+// Another mover took the source just as this one, its copy named, came to delete it: the copy
+// would deliver the file a second time, so it goes, and the file is found once, where the other
+// mover put it.
 TEST_F(JournalTest, CopyOfAFileAnotherMoverTookGoes) {
     WriteFile(Source(kName), "scanned");
     g_victim = Source(kName);
     const ScopedSysCalls restore;
-    Sys().fsync = [](int fd) {
-        rename(g_victim.c_str(), (g_victim + ".taken").c_str());
-        return RealSysCalls().fsync(fd);
+    Sys().renameat2 = [](int fromFd, const char* from, int toFd, const char* to, unsigned flags) {
+        if (flags & RENAME_NOREPLACE) rename(g_victim.c_str(), (g_victim + ".taken").c_str());
+        return RealSysCalls().renameat2(fromFd, from, toFd, to, flags);
     };
     const TestSettings settings(m_source, m_destination, "*");
     const std::vector<Event> events = RunCycle(settings);
@@ -312,6 +313,31 @@ TEST_F(JournalTest, CopyOfAFileAnotherMoverTookGoes) {
     EXPECT_EQ(events, CycleEvents(settings, {{kName, false}}));
     EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{});
     EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{std::string(kName) + ".taken"});
+}
+
+// A file system that keeps no inode generations (tmpfs): a file of the copy's very bytes and
+// times that took the copy's name after a kill is told apart by its inode, and proves nothing.
+TEST_F(JournalTest, CopyReplacedBySameBytesProvesNothing) {
+    const std::string content = MakeContent(1 << 16, 6);
+    WriteFile(Source(kName), content);
+    RunAndKill([] {
+        Sys().linkat = [](int fromFd, const char* from, int toFd, const char* to,
+                          int flags) -> int {
+            RealSysCalls().linkat(fromFd, from, toFd, to, flags);
+            StopHere();
+        };
+    });
+    struct stat copy;
+    ASSERT_EQ(lstat(Destination(kName).c_str(), &copy), 0);
+    WriteFile(Destination("new"), content);
+    const struct timespec times[2] = {copy.st_atim, copy.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, Destination("new").c_str(), times, 0), 0);
+    ASSERT_EQ(rename(Destination("new").c_str(), Destination(kName).c_str()), 0);
+
+    const TestSettings settings(m_source, m_destination, "*");
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{kName, true}}));
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(Destination(kName)), content);
 }
 
 // A runtime folder that another user could have placed or can change holds no journal: the
