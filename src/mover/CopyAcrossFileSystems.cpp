@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <limits.h>
-#include <linux/fs.h>
 #include <sys/stat.h>
 
 #include "mover/ArrivalName.h"
@@ -21,9 +20,9 @@ bool CopyRegularFile(CTempEntry& copy, const CClaimedSource& source, const CStop
     const int fd = copy.CreateFile();
     if (fd < 0) return failure.Set(MoveStep::kCreateCopy);
     if (!CopyFileData(source.GetDescriptor(), fd, source, stop))
-        return failure.Set(stop.Requested()  ? MoveStep::kStopped
-                           : errno == 0      ? MoveStep::kSourceChanged
-                                             : MoveStep::kCopyData);
+        return failure.Set(stop.Requested() ? MoveStep::kStopped
+                           : errno == 0     ? MoveStep::kSourceChanged
+                                            : MoveStep::kCopyData);
     if (!copy.CopyAttributes(source.GetStatus(), source.GetDescriptor()))
         return failure.Set(MoveStep::kCopyAttributes);
     return Sys().fsync(fd) == 0 || failure.Set(MoveStep::kSyncCopy);
@@ -103,10 +102,9 @@ void RecordNaming(CJournalRecord& record, const CTempEntry& copy, const std::str
     e.stage = JournalEntry::Stage::kNaming;
     e.copyDev = copy.GetStatus().st_dev;
     e.copyIno = copy.GetStatus().st_ino;
-    unsigned generation = 0;
+    e.copyGeneration = 0;
     e.hasGeneration = S_ISREG(copy.GetStatus().st_mode) &&
-                      Sys().ioctl(copy.GetDescriptor(), FS_IOC_GETVERSION, &generation) == 0;
-    e.copyGeneration = generation;
+                      InodeGeneration(copy.GetDescriptor(), e.copyGeneration);
     e.copyName = name;
     record.Write();
 }
@@ -117,7 +115,8 @@ bool NameCanBeGiven(int destinationFd, const std::string& name, OnConflict onCon
                     MoveFailure& failure) {
     std::string freeName;
     std::error_code error;
-    if (onConflict == OnConflict::kRename && !FindFreeArrivalName(destinationFd, name, freeName, error))
+    if (onConflict == OnConflict::kRename &&
+        !FindFreeArrivalName(destinationFd, name, freeName, error))
         return failure.Set(MoveStep::kNameCopy, error.value());
     return !FolderHasTheName(destinationFd, name, onConflict) ||
            failure.Set(MoveStep::kNameCopy, EISDIR);

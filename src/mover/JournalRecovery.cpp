@@ -1,7 +1,6 @@
 #include "mover/JournalRecovery.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -71,7 +70,8 @@ bool SameTarget(int folderA, const std::string& a, int folderB, const std::strin
     char first[4096], second[4096];
     const ssize_t lengthA = Sys().readlinkat(folderA, a.c_str(), first, sizeof first);
     const ssize_t lengthB = Sys().readlinkat(folderB, b.c_str(), second, sizeof second);
-    return lengthA >= 0 && lengthA == lengthB && std::memcmp(first, second, std::size_t(lengthA)) == 0;
+    return lengthA >= 0 && lengthA == lengthB &&
+           std::memcmp(first, second, std::size_t(lengthA)) == 0;
 }
 
 // Stage kNaming: the copy delivered is the one whose identity the record holds, and no later file
@@ -90,10 +90,11 @@ bool IsRecordedCopy(const JournalEntry& e, int destinationFd, const CClaimedSour
     const CFileDescriptor fd(Sys().openat(destinationFd, e.copyName.c_str(),
                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     struct stat opened;
-    unsigned generation = 0;
-    if (!fd.IsOpen() || Sys().fstat(fd.Get(), &opened) != 0 || !SameFile(opened, copy)) return false;
-    if (e.hasGeneration && (Sys().ioctl(fd.Get(), FS_IOC_GETVERSION, &generation) != 0 ||
-                            generation != e.copyGeneration))
+    std::uintmax_t generation = 0;
+    if (!fd.IsOpen() || Sys().fstat(fd.Get(), &opened) != 0 || !SameFile(opened, copy))
+        return false;
+    if (e.hasGeneration &&
+        (!InodeGeneration(fd.Get(), generation) || generation != e.copyGeneration))
         return false;
     return SameBytes(fd.Get(), source.GetDescriptor(), s.st_size);
 }
@@ -133,8 +134,7 @@ bool RecoverMove(const JournalEntry& e, int folderFd, CJournalRecord& record,
     return delivered;
 }
 
-bool Recover(const JournalEntry& e, int folderFd, CJournalRecord& record,
-             PutBackList& putBack) {
+bool Recover(const JournalEntry& e, int folderFd, CJournalRecord& record, PutBackList& putBack) {
     if (e.stage == JournalEntry::Stage::kCopying) {
         RemovePrivateCopy(e);
         return false;

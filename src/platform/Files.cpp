@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -81,6 +82,16 @@ int RenameEntry(int fromFd, const std::string& from, int toFd, const std::string
     struct stat taken;
     if (Sys().fstatat(toFd, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) return errno = EEXIST, 0;
     return Sys().renameat2(fromFd, from.c_str(), toFd, to.c_str(), 0) == 0;
+}
+
+// The request is declared with a long, which some file systems fill whole (FUSE passes the
+// declared size on) and others only in part (ext4 writes an int): a smaller variable would be
+// overrun.
+bool InodeGeneration(int fd, std::uintmax_t& generation) {
+    long value = 0;
+    if (Sys().ioctl(fd, FS_IOC_GETVERSION, &value) != 0) return false;
+    generation = std::uintmax_t(value);
+    return true;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

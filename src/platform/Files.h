@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/CFileDescriptor.h"
@@ -42,6 +43,10 @@ int SyncFolder(int folderFd);
 // file system cannot rename without replacing, the name is looked at just before the rename,
 // which leaves a moment in which a file arriving under it would be replaced. Nonzero on success.
 int RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to, bool replace);
+
+// The generation of the inode open at fd, which tells it from a later file given the same inode
+// number; false where the file system keeps none.
+bool InodeGeneration(int fd, std::uintmax_t& generation);
 
 // Whether two states describe one file: the same device and inode.
 bool SameFile(const struct stat& a, const struct stat& b);
