@@ -38,10 +38,6 @@ constexpr int kAttempts = 100;
 // holds it only from its claim to its rename.
 constexpr int kRenamerWaits = 50;
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Immutable or append-only, which forbids deleting the file or any name in the folder; a file
 // system that keeps no such flags answers with an error and has none.
 bool Unchangeable(int fd) {
@@ -79,9 +75,10 @@ CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle, M
 // which costs it no more than a claim would; one it finds may have been left by a mover that
 // was killed, and is taken then to be recovered.
 CClaimedSource::Claim CClaimedSource::ClaimRegularFile(Movers movers, MoveFailure& failure) {
-    m_fd.Reset(
-        Sys().openat(m_folderFd, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
-    if (!m_fd.IsOpen()) return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+    m_fd.Reset(Sys().openat(m_folderFd, m_name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+    if (!m_fd.IsOpen())
+        return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
     if (Sys().fstat(m_fd.Get(), &m_status) != 0) return failure.Set(MoveStep::kOpenSource), kBusy;
     if (!S_ISREG(m_status.st_mode)) return failure.Set(MoveStep::kSourceChanged, 0), kBusy;
     if (movers.copies && movers.journal && !m_record.IsHeld() &&
@@ -139,8 +136,7 @@ bool CClaimedSource::Unchanged(const std::string& name, Times times) const {
     if (!LeaseUnbroken()) return false;
     struct stat now;
     if (Sys().fstatat(m_folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !SameFile(now, m_status) || now.st_size != m_status.st_size ||
-        !SameTime(now.st_mtim, m_status.st_mtim))
+        !SameContent(now, m_status))
         return false;
     return m_leased || times == Times::kWithoutChange || SameTime(now.st_ctim, m_status.st_ctim);
 }

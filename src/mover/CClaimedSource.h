@@ -27,15 +27,16 @@ class CSettling;
 class CClaimedSource {
 public:
     enum Claim {
-        kPassOver,  // gone, or claimed by another mover: not for this cycle
-        kSettling,  // changed too recently: not for this cycle
-        kBusy,      // a writer has it open, or it cannot be read: the move fails
-        kOtherKind, // a FIFO, socket or device: never moved
-        kClaimed,   // this mover's to move
+        kPassOver,   // gone, or claimed by another mover: not for this cycle
+        kSettling,   // changed too recently: not for this cycle
+        kBusy,       // a writer has it open, or it cannot be read: the move fails
+        kOtherKind,  // a FIFO, socket or device: never moved
+        kClaimed,    // this mover's to move
     };
 
     // The entry name in the folder open at folderFd.
-    CClaimedSource(int folderFd, std::string name) : m_folderFd(folderFd), m_name(std::move(name)) {}
+    CClaimedSource(int folderFd, std::string name)
+        : m_folderFd(folderFd), m_name(std::move(name)) {}
     // The entry that a killed mover's record, held here, was about.
     CClaimedSource(int folderFd, std::string name, CJournalRecord record)
         : m_folderFd(folderFd), m_name(std::move(name)), m_record(std::move(record)) {}

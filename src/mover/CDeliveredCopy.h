@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mover/MoveOutcome.h"
+#include "platform/Files.h"
 
 class CClaimedSource;
 class CTempEntry;
@@ -18,12 +19,7 @@ struct JournalEntry;
 class CDeliveredCopy {
 public:
     // Whether the proof is for the file that source describes, as it was copied.
-    bool IsOf(const struct stat& source) const {
-        return source.st_dev == m_source.st_dev && source.st_ino == m_source.st_ino &&
-               source.st_size == m_source.st_size &&
-               source.st_mtim.tv_sec == m_source.st_mtim.tv_sec &&
-               source.st_mtim.tv_nsec == m_source.st_mtim.tv_nsec;
-    }
+    bool IsOf(const struct stat& source) const { return SameContent(source, m_source); }
 
 private:
     explicit CDeliveredCopy(const struct stat& source) : m_source(source) {}

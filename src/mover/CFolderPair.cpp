@@ -11,22 +11,17 @@ CFolderPair::Reach CFolderPair::Open(const std::string& source, const std::strin
     if (!m_source.IsOpen()) return kSourceUnreachable;
     if (!PathExists(destination)) return kDestinationUnreachable;
     m_destination.Reset(OpenFolderToWriteIn(destination));
+    m_bothStatted = m_destination.IsOpen() && Sys().fstat(m_source.Get(), &m_sourceStatus) == 0 &&
+                    Sys().fstat(m_destination.Get(), &m_destinationStatus) == 0;
     return SameFolder() ? kDestinationUnreachable : kOpen;
-}
-
-bool CFolderPair::StatBoth(struct stat& source, struct stat& destination) const {
-    return m_destination.IsOpen() && Sys().fstat(m_source.Get(), &source) == 0 &&
-           Sys().fstat(m_destination.Get(), &destination) == 0;
 }
 
 // Also through ".", a link or a bind mount: moving a folder's files onto themselves would
 // achieve nothing at best.
 bool CFolderPair::SameFolder() const {
-    struct stat source, destination;
-    return StatBoth(source, destination) && SameFile(source, destination);
+    return m_bothStatted && SameFile(m_sourceStatus, m_destinationStatus);
 }
 
 bool CFolderPair::AcrossFileSystems() const {
-    struct stat source, destination;
-    return StatBoth(source, destination) && source.st_dev != destination.st_dev;
+    return m_bothStatted && m_sourceStatus.st_dev != m_destinationStatus.st_dev;
 }

@@ -23,13 +23,22 @@ public:
     // Whether the folders are on two file systems, so that files are copied across; once open.
     bool AcrossFileSystems() const;
 
+    // The states of both folders as they were opened; false when they could not be looked at.
+    bool GetStatus(struct stat& source, struct stat& destination) const {
+        source = m_sourceStatus;
+        destination = m_destinationStatus;
+        return m_bothStatted;
+    }
+
     int Source() const { return m_source.Get(); }
     int Destination() const { return m_destination.Get(); }
 
 private:
-    bool StatBoth(struct stat& source, struct stat& destination) const;
     bool SameFolder() const;
 
     CFileDescriptor m_source;
     CFileDescriptor m_destination;
+    struct stat m_sourceStatus {};
+    struct stat m_destinationStatus {};
+    bool m_bothStatted = false;
 };

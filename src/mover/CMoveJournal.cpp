@@ -2,13 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "platform/CNamedLock.h"
@@ -33,16 +31,15 @@ std::string RecordName(const struct stat& source) {
 // The numbers on one line, then the texts one after the other, each as long as the line says,
 // since a name may hold any byte.
 constexpr const char* kFormat =
-    "journal %d %ju %ju %ju %ju %jd %jd %jd %jd %jd %ju %ju %ju %ju %ju %d %zu %zu %zu %zu %zu";
+    "journal %d %ju %ju %ju %ju %jd %jd %jd %ju %ju %ju %ju %ju %d %zu %zu %zu %zu %zu";
 
 std::string Text(const JournalEntry& e) {
     char line[512];
     std::snprintf(line, sizeof line, kFormat, int(e.stage), e.sourceFolderDev, e.sourceFolderIno,
-                  e.sourceDev, e.sourceIno, e.size, e.mtimeSec, e.mtimeNsec, e.ctimeSec,
-                  e.ctimeNsec, e.destinationFolderDev, e.destinationFolderIno, e.copyDev,
-                  e.copyIno, e.copyGeneration, int(e.hasGeneration), e.sourceName.size(),
-                  e.parkedName.size(), e.destinationPath.size(), e.copyPrivateName.size(),
-                  e.copyName.size());
+                  e.sourceDev, e.sourceIno, e.size, e.mtimeSec, e.mtimeNsec, e.destinationFolderDev,
+                  e.destinationFolderIno, e.copyDev, e.copyIno, e.copyGeneration,
+                  int(e.hasGeneration), e.sourceName.size(), e.parkedName.size(),
+                  e.destinationPath.size(), e.copyPrivateName.size(), e.copyName.size());
     return std::string(line) + "\n" + e.sourceName + e.parkedName + e.destinationPath +
            e.copyPrivateName + e.copyName;
 }
@@ -53,18 +50,18 @@ bool Parse(const std::string& text, JournalEntry& e) {
     std::size_t lengths[5];
     const std::string format = std::string(kFormat) + "%n";
     if (std::sscanf(text.c_str(), format.c_str(), &stage, &e.sourceFolderDev, &e.sourceFolderIno,
-                    &e.sourceDev, &e.sourceIno, &e.size, &e.mtimeSec, &e.mtimeNsec, &e.ctimeSec,
-                    &e.ctimeNsec, &e.destinationFolderDev, &e.destinationFolderIno, &e.copyDev,
-                    &e.copyIno, &e.copyGeneration, &hasGeneration, &lengths[0], &lengths[1],
-                    &lengths[2], &lengths[3], &lengths[4], &end) != 21 ||
+                    &e.sourceDev, &e.sourceIno, &e.size, &e.mtimeSec, &e.mtimeNsec,
+                    &e.destinationFolderDev, &e.destinationFolderIno, &e.copyDev, &e.copyIno,
+                    &e.copyGeneration, &hasGeneration, &lengths[0], &lengths[1], &lengths[2],
+                    &lengths[3], &lengths[4], &end) != 19 ||
         stage < 0 || stage > int(JournalEntry::Stage::kParking) ||
         std::size_t(end) >= text.size() || text[std::size_t(end)] != '\n')
         return false;
     e.stage = JournalEntry::Stage(stage);
     e.hasGeneration = hasGeneration != 0;
     std::size_t at = std::size_t(end) + 1;
-    std::string* texts[] = {&e.sourceName, &e.parkedName, &e.destinationPath,
-                            &e.copyPrivateName, &e.copyName};
+    std::string* texts[] = {&e.sourceName, &e.parkedName, &e.destinationPath, &e.copyPrivateName,
+                            &e.copyName};
     for (int i = 0; i < 5; ++i) {
         if (lengths[i] > text.size() - at) return false;
         *texts[i] = text.substr(at, lengths[i]);
@@ -73,17 +70,18 @@ bool Parse(const std::string& text, JournalEntry& e) {
     return at == text.size();
 }
 
-// Opens a record of the journal and locks it; the record's name must still lead to it, or a
-// mover that forgot it between the open and the lock would share it with this one.
-CMoveJournal::Take LockRecord(int folderFd, const std::string& name, bool create,
-                              CFileDescriptor& fd) {
+// Opens a file of the journal and locks it with operation (LOCK_EX or LOCK_SH), without waiting;
+// its name must still lead to it once locked, or a mover that removed it between the open and
+// the lock would share it with this one.
+CMoveJournal::Take LockJournalFile(int folderFd, const std::string& name, bool create,
+                                   int operation, CFileDescriptor& fd) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         fd.Reset(Sys().openat(folderFd, name.c_str(),
                               O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0),
                               0600));
         struct stat opened;
         if (!fd.IsOpen()) return CMoveJournal::Take::kFailed;
-        if (Sys().flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (Sys().flock(fd.Get(), operation | LOCK_NB) != 0) {
             fd.Reset();
             return errno == EWOULDBLOCK ? CMoveJournal::Take::kBusy : CMoveJournal::Take::kFailed;
         }
@@ -108,7 +106,8 @@ std::optional<JournalEntry> ReadLeft(int fd) {
 // The mark of the renamers of one source folder, named after the folder.
 std::string RenamingName(int sourceFd) {
     struct stat folder;
-    return Sys().fstat(sourceFd, &folder) == 0 ? std::string(kRenamingPrefix) + RecordName(folder) : "";
+    return Sys().fstat(sourceFd, &folder) == 0 ? std::string(kRenamingPrefix) + RecordName(folder)
+                                               : "";
 }
 
 }  // namespace
@@ -153,22 +152,10 @@ bool CMoveJournal::Open(std::string& reason) {
     return m_folder.IsOpen();
 }
 
-// The mark must still have its name once locked: one that its last renamer removed meanwhile
-// would tell nobody.
 void CMoveJournal::MarkRenaming(int sourceFd) {
     m_renamingName = RenamingName(sourceFd);
-    if (m_renamingName.empty() || !m_folder.IsOpen()) return;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        m_renaming.Reset(Sys().openat(m_folder.Get(), m_renamingName.c_str(),
-                                      O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                                      0600));
-        struct stat mark;
-        if (!m_renaming.IsOpen() || Sys().flock(m_renaming.Get(), LOCK_SH | LOCK_NB) != 0 ||
-            Sys().fstat(m_renaming.Get(), &mark) != 0)
-            break;
-        if (NameIsFile(m_folder.Get(), m_renamingName, mark)) return;
-    }
-    m_renaming.Reset();
+    if (!m_renamingName.empty() && m_folder.IsOpen())
+        LockJournalFile(m_folder.Get(), m_renamingName, true, LOCK_SH, m_renaming);
 }
 
 // The last renamer of a folder removes the mark, so that marks of folders long gone do not pile
@@ -189,8 +176,8 @@ bool CMoveJournal::RenamingFrom(int sourceFd) const {
 }
 
 bool CMoveJournal::HasRecord(const struct stat& source) const {
-    return Sys().faccessat(m_folder.Get(), RecordName(source).c_str(), F_OK,
-                           AT_SYMLINK_NOFOLLOW) == 0;
+    return Sys().faccessat(m_folder.Get(), RecordName(source).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) ==
+           0;
 }
 
 CMoveJournal::Take CMoveJournal::TakeRecord(const struct stat& source,
@@ -198,12 +185,13 @@ CMoveJournal::Take CMoveJournal::TakeRecord(const struct stat& source,
     record.Forget();
     record.m_folderFd = m_folder.Get();
     record.m_name = RecordName(source);
-    const Take take = LockRecord(m_folder.Get(), record.m_name, true, record.m_fd);
+    const Take take = LockJournalFile(m_folder.Get(), record.m_name, true, LOCK_EX, record.m_fd);
     if (take == Take::kHeld) record.m_left = ReadLeft(record.m_fd.Get());
     return take;
 }
 
-void CMoveJournal::TakeLeftRecords(const std::function<void(CJournalRecord& record)>& recover) const {
+void CMoveJournal::TakeLeftRecords(
+    const std::function<void(CJournalRecord& record)>& recover) const {
     DIR* dir = m_folder.IsOpen() ? OpenFolderStream(m_folder.Get()) : nullptr;
     if (!dir) return;
     const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, Sys().closedir);
@@ -213,7 +201,9 @@ void CMoveJournal::TakeLeftRecords(const std::function<void(CJournalRecord& reco
         CJournalRecord record;
         record.m_folderFd = m_folder.Get();
         record.m_name = found->d_name;
-        if (LockRecord(m_folder.Get(), record.m_name, false, record.m_fd) != Take::kHeld) continue;
+        if (LockJournalFile(m_folder.Get(), record.m_name, false, LOCK_EX, record.m_fd) !=
+            Take::kHeld)
+            continue;
         record.m_left = ReadLeft(record.m_fd.Get());
         if (record.m_left) recover(record);  // else forgotten as the record goes
     }

@@ -10,7 +10,6 @@
 
 #include "platform/CFileDescriptor.h"
 
-
 // What a move across file systems has done so far, written before each step that a kill could
 // leave half done: the copy under a private name in the destination, the copy given its name
 // there, the source parked under a private name to be deleted.
@@ -24,7 +23,7 @@ struct JournalEntry {
     std::uintmax_t sourceFolderDev = 0, sourceFolderIno = 0;
     // The source as it was claimed and copied.
     std::uintmax_t sourceDev = 0, sourceIno = 0;
-    std::intmax_t size = 0, mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    std::intmax_t size = 0, mtimeSec = 0, mtimeNsec = 0;
     std::uintmax_t destinationFolderDev = 0, destinationFolderIno = 0;
     // The copy, once it exists: its identity and, where the file system keeps one, the
     // generation of its inode, which tells it from a later file given the same inode number.

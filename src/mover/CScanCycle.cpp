@@ -14,7 +14,6 @@
 #include "mover/MoveFileDurably.h"
 #include "mover/WantedName.h"
 #include "platform/Files.h"
-#include "platform/SysCalls.h"
 
 namespace {
 
@@ -85,6 +84,7 @@ CycleOutcome CScanCycle::Run() {
     }
     if (!m_stop.Requested()) {
         m_pMemory->conflictNotices.EndCycle();
+        m_pMemory->unmovableNotices.EndCycle();
         m_pMemory->settling.EndCycle();
     }
     // A quiet cycle that found nothing to report ends as silently as it began.
@@ -96,9 +96,7 @@ CycleOutcome CScanCycle::Run() {
 // place: files moved there would fill the file system below and be hidden once it comes back.
 bool CScanCycle::FoldersOnTheirFileSystems(const CFolderPair& folders) {
     struct stat source, destination;
-    if (Sys().fstat(folders.Source(), &source) != 0 ||
-        Sys().fstat(folders.Destination(), &destination) != 0)
-        return true;
+    if (!folders.GetStatus(source, destination)) return true;
     CCycleMemory& memory = *m_pMemory;
     if (memory.sourceDevice == 0) {
         memory.sourceDevice = source.st_dev;
@@ -114,9 +112,10 @@ bool CScanCycle::FoldersOnTheirFileSystems(const CFolderPair& folders) {
         memory.deviceChangeReported = true;
         const std::string path =
             sourceMoved ? m_settings.GetSourcePath() : m_settings.GetDestinationPath();
-        m_reporter.ReportWarning(sourceMoved ? "The source path \"%s\" is now on another file system"
-                                             : "The destination path \"%s\" is now on another "
-                                               "file system",
+        m_reporter.ReportWarning(sourceMoved
+                                     ? "The source path \"%s\" is now on another file system"
+                                     : "The destination path \"%s\" is now on another "
+                                       "file system",
                                  path.c_str());
     }
     return false;
@@ -155,8 +154,8 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
         std::optional<CClaimedSource> source;
         MoveFailure failure;
-        CClaimedSource::Claim claim = ClaimEntry(source, folders.Source(), name, search.GetType(),
-                                                 settle, movers, failure);
+        CClaimedSource::Claim claim =
+            ClaimEntry(source, folders.Source(), name, search.GetType(), settle, movers, failure);
         // A mover killed during this very move left its record: what it did is finished, or
         // undone and the file claimed afresh.
         if (claim == CClaimedSource::kClaimed && source->Record().Left()) {
@@ -172,7 +171,8 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
             outcome.nextSettledAt = source->GetSettledAt();
         if (claim == CClaimedSource::kPassOver || claim == CClaimedSource::kSettling) continue;
         const bool claimed = claim == CClaimedSource::kClaimed;
-        if ((claimed || claim == CClaimedSource::kOtherKind) && KeptAsUnsafe(*source, movers.copies))
+        if ((claimed || claim == CClaimedSource::kOtherKind) &&
+            KeptAsUnsafe(*source, movers.copies))
             continue;
         if (claimed && KeptByConflict(*source, folders.Destination())) continue;
         MoveOne(folders, *source, claimed, failure, outcome);
@@ -228,10 +228,11 @@ void CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
 // With OnConflict=skip, or newer and a destination file at least as recent, the file stays in
 // the source; that is said once per file, and again only once it has changed.
 bool CScanCycle::KeptByConflict(const CClaimedSource& source, int destinationFd) {
-    if (!DestinationKeepsItsFile(m_settings.GetOnConflict(), source.GetName(),
-                                 source.GetStatus(), destinationFd))
+    if (!DestinationKeepsItsFile(m_settings.GetOnConflict(), source.GetName(), source.GetStatus(),
+                                 destinationFd))
         return false;
-    if (m_pMemory->conflictNotices.IsNew(source.GetName(), source.GetStatus())) {
+    if (m_pMemory->conflictNotices.IsNew(source.GetName(),
+                                         CFileNotices::Stamp::Content(source.GetStatus()))) {
         ReportLookingFor();
         const std::string destination = m_settings.GetDestinationPath();
         m_reporter.ReportWarning("File \"%s\" already exists in \"%s\"; not moved",
@@ -246,11 +247,11 @@ bool CScanCycle::KeptByConflict(const CClaimedSource& source, int destinationFd)
 bool CScanCycle::KeptAsUnsafe(const CClaimedSource& source, bool copies) {
     const struct stat& status = source.GetStatus();
     const bool otherKind = !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode);
-    const bool linkedSetId =
-        !copies && S_ISREG(status.st_mode) && status.st_nlink > 1 &&
-        (status.st_mode & (S_ISUID | S_ISGID)) != 0;
+    const bool linkedSetId = !copies && S_ISREG(status.st_mode) && status.st_nlink > 1 &&
+                             (status.st_mode & (S_ISUID | S_ISGID)) != 0;
     if (!otherKind && !linkedSetId) return false;
-    if (!m_pMemory->unmovableReported.insert({status.st_dev, status.st_ino}).second) return true;
+    if (!m_pMemory->unmovableNotices.IsNew(source.GetName(), CFileNotices::Stamp::Identity(status)))
+        return true;
     ReportLookingFor();
     m_reporter.ReportWarning(otherKind ? "File \"%s\" is not a regular file or a link; not moved"
                                        : "File \"%s\" is set-user-ID or set-group-ID and has "
@@ -288,8 +289,7 @@ int CScanCycle::MoveOneFile(const std::string& name) {
     MoveArrival arrival;
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
     const CClaimedSource::Movers movers{journal.IsOpen() ? &journal : nullptr, copies};
-    return source.Begin(DT_UNKNOWN, settle, movers, failure) ==
-               CClaimedSource::kClaimed &&
+    return source.Begin(DT_UNKNOWN, settle, movers, failure) == CClaimedSource::kClaimed &&
            MoveFileDurably(source, folders.Destination(), m_stop, m_settings.GetOnConflict(),
                            arrival, failure);
 }

@@ -1,16 +1,12 @@
 #include "mover/CSettling.h"
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 
 namespace {
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 bool SameState(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
+    return SameContent(a, b) && SameTime(a.st_ctim, b.st_ctim);
 }
 
 }  // namespace
@@ -28,11 +24,11 @@ bool CSettling::Settled(const struct stat& status, unsigned seconds, std::time_t
 bool CSettling::SettledAsSeen(const struct stat& status, unsigned seconds, std::time_t now,
                               std::time_t& settledAt) {
     const Steady::time_point steadyNow = m_steady();
-    auto [seen, first] = m_seen.try_emplace({status.st_dev, status.st_ino}, Seen{status, steadyNow});
+    auto [seen, first] =
+        m_seen.try_emplace({status.st_dev, status.st_ino}, Seen{status, steadyNow});
     if (!first && !SameState(seen->second.status, status)) seen->second = Seen{status, steadyNow};
     seen->second.met = true;
-    const Steady::duration left =
-        seen->second.since + std::chrono::seconds(seconds) - steadyNow;
+    const Steady::duration left = seen->second.since + std::chrono::seconds(seconds) - steadyNow;
     if (left <= Steady::duration::zero()) return true;
     settledAt = now + std::chrono::ceil<std::chrono::seconds>(left).count();
     return false;

@@ -53,7 +53,7 @@ int CTempEntry::CreateNamedFile() {
         const std::string name = NextPrivateName();
         Tell(name, nullptr);
         m_fd.Reset(Sys().openat(m_folderFd, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!m_fd.IsOpen() && errno == EEXIST) continue;
         if (!m_fd.IsOpen()) return -1;
         m_name = name;
@@ -142,8 +142,8 @@ bool CTempEntry::SetMode(mode_t& mode) {
 int CTempEntry::Commit(const std::string& finalName, bool replace) {
     if (m_name.empty()) {
         // linkat through the descriptor's path needs no capability, unlike AT_EMPTY_PATH.
-        if (Sys().linkat(AT_FDCWD, DescriptorPath(m_fd.Get()).c_str(), m_folderFd, finalName.c_str(),
-                         AT_SYMLINK_FOLLOW) == 0) {
+        if (Sys().linkat(AT_FDCWD, DescriptorPath(m_fd.Get()).c_str(), m_folderFd,
+                         finalName.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             m_committed = true;
             return NameIsFile(m_folderFd, finalName, m_status);
         }

@@ -17,7 +17,8 @@
 class CTempEntry {
 public:
     // Told each private name before the entry gets it (entry nullptr), and again once it has it.
-    using PrivateNameHandler = std::function<void(const std::string& name, const struct stat* entry)>;
+    using PrivateNameHandler =
+        std::function<void(const std::string& name, const struct stat* entry)>;
 
     // An entry in the folder open at folderFd.
     explicit CTempEntry(int folderFd, PrivateNameHandler onPrivateName = {})

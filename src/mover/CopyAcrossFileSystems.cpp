@@ -76,8 +76,6 @@ void BeginEntry(CClaimedSource& source, int destinationFd) {
     e.size = s.st_size;
     e.mtimeSec = s.st_mtim.tv_sec;
     e.mtimeNsec = s.st_mtim.tv_nsec;
-    e.ctimeSec = s.st_ctim.tv_sec;
-    e.ctimeNsec = s.st_ctim.tv_nsec;
     e.destinationFolderDev = destinationFolder.st_dev;
     e.destinationFolderIno = destinationFolder.st_ino;
     e.sourceName = source.GetName();

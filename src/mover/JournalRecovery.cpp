@@ -18,18 +18,21 @@
 
 namespace {
 
+// Whether status is the entry of that device and inode, as a record holds them.
+bool HasIdentity(const struct stat& status, std::uintmax_t dev, std::uintmax_t ino) {
+    return std::uintmax_t(status.st_dev) == dev && std::uintmax_t(status.st_ino) == ino;
+}
+
 bool IsFolder(int fd, std::uintmax_t dev, std::uintmax_t ino) {
     struct stat folder;
-    return fd >= 0 && Sys().fstat(fd, &folder) == 0 && std::uintmax_t(folder.st_dev) == dev &&
-           std::uintmax_t(folder.st_ino) == ino;
+    return fd >= 0 && Sys().fstat(fd, &folder) == 0 && HasIdentity(folder, dev, ino);
 }
 
 // Whether status is the source that the entry was written for, as it was copied: the change
 // time is left out, since putting a parked source back moves it.
 bool IsRecordedSource(const JournalEntry& e, const struct stat& s) {
-    return std::uintmax_t(s.st_dev) == e.sourceDev && std::uintmax_t(s.st_ino) == e.sourceIno &&
-           s.st_size == e.size && s.st_mtim.tv_sec == e.mtimeSec &&
-           s.st_mtim.tv_nsec == e.mtimeNsec;
+    return HasIdentity(s, e.sourceDev, e.sourceIno) && s.st_size == e.size &&
+           SameTime(s.st_mtim, {std::time_t(e.mtimeSec), long(e.mtimeNsec)});
 }
 
 // Stage kCopying: the copy under its private name in the destination goes, while the name still
@@ -44,9 +47,8 @@ void RemovePrivateCopy(const JournalEntry& e) {
             0 ||
         S_ISDIR(copy.st_mode))
         return;
-    const bool isCopy = e.copyIno != 0 ? std::uintmax_t(copy.st_dev) == e.copyDev &&
-                                             std::uintmax_t(copy.st_ino) == e.copyIno
-                                       : copy.st_uid == geteuid();
+    const bool isCopy =
+        e.copyIno != 0 ? HasIdentity(copy, e.copyDev, e.copyIno) : copy.st_uid == geteuid();
     if (isCopy) Sys().unlinkat(destination.Get(), e.copyPrivateName.c_str(), 0);
 }
 
@@ -81,9 +83,9 @@ bool IsRecordedCopy(const JournalEntry& e, int destinationFd, const CClaimedSour
     struct stat copy;
     const struct stat& s = source.GetStatus();
     if (Sys().fstatat(destinationFd, e.copyName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
-        std::uintmax_t(copy.st_dev) != e.copyDev || std::uintmax_t(copy.st_ino) != e.copyIno ||
+        !HasIdentity(copy, e.copyDev, e.copyIno) ||
         (copy.st_mode & S_IFMT) != (s.st_mode & S_IFMT) || copy.st_size != s.st_size ||
-        copy.st_mtim.tv_sec != s.st_mtim.tv_sec || copy.st_mtim.tv_nsec != s.st_mtim.tv_nsec)
+        !SameTime(copy.st_mtim, s.st_mtim))
         return false;
     if (S_ISLNK(s.st_mode))
         return SameTarget(destinationFd, e.copyName, source.GetFolder(), source.GetName());

@@ -9,20 +9,20 @@
 // the same in the cycle's events: a writer holding the file, a full disk, an I/O error.
 enum class MoveStep {
     kNone,
-    kOpenSource,        // the source could not be opened or looked at
-    kSourceBusy,        // a writer holds the source open
-    kSourceChanged,     // the source changed, or its name leads elsewhere now
-    kNotMovable,        // an entry of a kind that never moves, or that may not be deleted here
-    kDestination,       // the destination folder cannot be used
-    kCreateCopy,        // the copy could not be created
-    kCopyData,          // reading the source or writing the copy failed
-    kCopyAttributes,    // owner, permissions or times could not be given to the copy
-    kSyncCopy,          // the copy could not be made durable
-    kNameCopy,          // the copy could not be given its name
-    kRename,            // the rename within one file system failed
-    kDeleteSource,      // the source could not be deleted after its delivery
-    kSourceMovedAway,   // the source was moved elsewhere meanwhile, by another mover say
-    kStopped,           // a stop was requested: the move was abandoned
+    kOpenSource,       // the source could not be opened or looked at
+    kSourceBusy,       // a writer holds the source open
+    kSourceChanged,    // the source changed, or its name leads elsewhere now
+    kNotMovable,       // an entry of a kind that never moves, or that may not be deleted here
+    kDestination,      // the destination folder cannot be used
+    kCreateCopy,       // the copy could not be created
+    kCopyData,         // reading the source or writing the copy failed
+    kCopyAttributes,   // owner, permissions or times could not be given to the copy
+    kSyncCopy,         // the copy could not be made durable
+    kNameCopy,         // the copy could not be given its name
+    kRename,           // the rename within one file system failed
+    kDeleteSource,     // the source could not be deleted after its delivery
+    kSourceMovedAway,  // the source was moved elsewhere meanwhile, by another mover say
+    kStopped,          // a stop was requested: the move was abandoned
 };
 
 // Where a file arrived, and what of it the destination would not take.

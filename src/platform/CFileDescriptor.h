@@ -22,9 +22,6 @@ public:
     // Closes the descriptor held, if any, and takes fd instead.
     void Reset(int fd = -1);
 
-    // Hands the descriptor held to the caller, who closes it from then on.
-    int Release() { return std::exchange(m_fd, -1); }
-
 private:
     int m_fd = -1;
 };

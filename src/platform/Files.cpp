@@ -98,6 +98,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameContent(const struct stat& a, const struct stat& b) {
+    return SameFile(a, b) && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim);
+}
+
 bool NameIsFile(int folderFd, const std::string& name, const struct stat& status) {
     struct stat named;
     return Sys().fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -132,13 +140,6 @@ std::string WhyNotOpened(int parentFd, const std::string& name, int error) {
     return std::string("cannot be opened: ") + std::strerror(error);
 }
 
-// Makes the folders that lead to path where they are missing, as mkdir -p would.
-void MakeParentFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1))
-        Sys().mkdir(path.substr(0, slash).c_str(), 0700);
-}
-
 }  // namespace
 
 // Nearly always there already, the folder is made only when opening finds nothing; made by
@@ -162,14 +163,4 @@ CFileDescriptor OpenPrivateFolderAt(int parentFd, const std::string& name, bool 
     problem = WhyNotPrivate(fd.Get());
     if (!problem.empty()) fd.Reset();
     return fd;
-}
-
-int OpenPrivateFolder(const std::string& path, bool make) {
-    std::string problem;
-    CFileDescriptor fd = OpenPrivateFolderAt(AT_FDCWD, path, false, problem);
-    if (!fd.IsOpen() && problem.empty() && make) {
-        MakeParentFolders(path);
-        fd = OpenPrivateFolderAt(AT_FDCWD, path, true, problem);
-    }
-    return fd.Release();
 }

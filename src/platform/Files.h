@@ -51,6 +51,13 @@ bool InodeGeneration(int fd, std::uintmax_t& generation);
 // Whether two states describe one file: the same device and inode.
 bool SameFile(const struct stat& a, const struct stat& b);
 
+// Whether two times are the same to the nanosecond.
+bool SameTime(const struct timespec& a, const struct timespec& b);
+
+// Whether two states describe one file with the same size and modification time: as far as its
+// state tells, the same content.
+bool SameContent(const struct stat& a, const struct stat& b);
+
 // Whether name in the folder, not followed should it be a link, is the file that status
 // describes, as a file reached by another name or another mount is.
 bool NameIsFile(int folderFd, const std::string& name, const struct stat& status);
@@ -65,7 +72,3 @@ bool NameIsFile(int folderFd, const std::string& name, const struct stat& status
 // link"); it stays empty when make is false and there is nothing of that name.
 CFileDescriptor OpenPrivateFolderAt(int parentFd, const std::string& name, bool make,
                                     std::string& problem);
-
-// The same for a path, where make also makes the folders that lead to it; -1 when the folder is
-// missing or refused.
-int OpenPrivateFolder(const std::string& path, bool make);

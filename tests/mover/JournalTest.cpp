@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <functional>
 #include <string>
 #include <utility>
@@ -51,20 +50,6 @@ protected:
         });
         ASSERT_TRUE(program.WaitReady()) << "the cycle ended before the moment came";
         program.Kill();
-    }
-
-    // The one record a killed mover left, as it was written.
-    JournalEntry LeftEntry(CJournalRecord& record) {
-        const std::vector<std::string> names = ListFolder(CMoveJournal::Path());
-        EXPECT_EQ(names.size(), 1u);
-        CMoveJournal journal;
-        std::string reason;
-        EXPECT_TRUE(journal.Open(reason));
-        struct stat source;
-        EXPECT_EQ(lstat((m_source + "/" + kName).c_str(), &source), 0);
-        EXPECT_EQ(journal.TakeRecord(source, record), CMoveJournal::Take::kHeld);
-        EXPECT_TRUE(record.Left().has_value());
-        return record.Left().value_or(JournalEntry{});
     }
 
     std::string Source(const std::string& name) const { return m_source + "/" + name; }

@@ -1,15 +1,16 @@
-#include "mover/CConflictNotices.h"
+#include "mover/CFileNotices.h"
 
 #include <iterator>
 
-bool CConflictNotices::Stamp::operator==(const Stamp& other) const {
+#include "platform/Files.h"
+
+bool CFileNotices::Stamp::operator==(const Stamp& other) const {
     return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+           SameTime(modified, other.modified);
 }
 
-bool CConflictNotices::IsNew(const std::string& name, const struct stat& status) {
+bool CFileNotices::IsNew(const std::string& name, const Stamp& stamp) {
     m_setMet.insert(name);
-    const Stamp stamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
     const auto [entry, inserted] = m_mapReported.try_emplace(name, stamp);
     if (inserted) return true;
     if (entry->second == stamp) return false;
@@ -17,7 +18,7 @@ bool CConflictNotices::IsNew(const std::string& name, const struct stat& status)
     return true;
 }
 
-void CConflictNotices::EndCycle() {
+void CFileNotices::EndCycle() {
     for (auto entry = m_mapReported.begin(); entry != m_mapReported.end();)
         entry = m_setMet.count(entry->first) ? std::next(entry) : m_mapReported.erase(entry);
     m_setMet.clear();
