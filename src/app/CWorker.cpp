@@ -61,9 +61,13 @@ void CWorker::Loop() {
     }
 }
 
+std::chrono::milliseconds CWorker::PauseAfter(const CycleOutcome& outcome) const {
+    const std::chrono::milliseconds length(m_interval);
+    return outcome.nextSettledAt == 0 ? length : std::min(length, Until(outcome.nextSettledAt));
+}
+
 void CWorker::Pause(const CycleOutcome& outcome) {
-    std::chrono::milliseconds length(m_interval);
-    if (outcome.nextSettledAt != 0) length = std::min(length, Until(outcome.nextSettledAt));
+    const std::chrono::milliseconds length = PauseAfter(outcome);
     int descriptor = m_pArrivals ? m_pArrivals->GetDescriptor() : -1;
     SteadyClock::time_point end = SteadyClock::now() + length;
     while (m_running) {

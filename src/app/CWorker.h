@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -31,6 +32,10 @@ public:
     void SetInterval(std::uint32_t interval) { m_interval = interval; }
     std::uint32_t GetInterval() const { return m_interval; }
     void FollowArrivals(CSourceArrivals* arrivals) { m_pArrivals = arrivals; }
+
+    // How long the worker pauses after a cycle that found outcome, unless an arrival or a stop
+    // ends the pause sooner.
+    std::chrono::milliseconds PauseAfter(const CycleOutcome& outcome) const;
 
     // 1 when the thread was created; 0 when one already runs or it cannot be created.
     int Start();
