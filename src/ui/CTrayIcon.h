@@ -13,7 +13,8 @@
 // now: Qt's icon in an XEmbed tray, the program's own StatusNotifierItem on a D-Bus host.
 // Right-click opens the menu, double-click (or, on a StatusNotifierItem host, which reports no
 // double-click, activation) stands for "Show &Window"; every other mouse event does nothing.
-// Every event that is not Information raises a balloon with its label as the title.
+// Every event that is not Information raises a balloon with its label as the title, or only
+// the news of problems (SetNewsOnly).
 class CTrayIcon : public QObject, public IEventSink {
     Q_OBJECT
 public:
@@ -41,6 +42,8 @@ public:
     // Any thread: the balloon is handed to the user-interface thread without waiting for it.
     int ShowBalloon(const std::string& title, const std::string& text, unsigned timeout);
 
+    // Only problems that are new or changed, and problems gone, raise balloons (Notify=news).
+    void SetNewsOnly(bool newsOnly) { m_bNewsOnly = newsOnly; }
     bool OnEvents(const std::vector<CEventRow>& rows) override;
 
     // Nonzero when the mouse event was acted on.
@@ -59,6 +62,8 @@ private:
     void ShowOnKind();
 
     TrayKind m_kind;
+    // Read by the output thread; set before the icon is added to the hub.
+    bool m_bNewsOnly = false;
     bool m_bHasIcon = false;
     QMenu m_menu;
     QSystemTrayIcon m_icon;

@@ -103,6 +103,7 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
         "Scan Time: 3600 seconds",
         "The source path \"" + m_dir / "missing" +
             "\" is not accessible! I will try again in 3600 seconds.",
+        "Reason: No such file or directory (opening the folder)",
         "Sorvane shutdown",
     };
     EXPECT_EQ(m_frontEnd.m_events, expected);
