@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
 #include <chrono>
 #include <vector>
 
@@ -37,6 +38,14 @@ CSorvaneDoc::~CSorvaneDoc() {
 std::string CSorvaneDoc::GetTitle() const {
     const auto slash = m_strPathName.find_last_of('/');
     return slash == std::string::npos ? m_strPathName : m_strPathName.substr(slash + 1);
+}
+
+std::string CSorvaneDoc::GetJobName() const {
+    std::string name = GetTitle();
+    constexpr std::string_view kExtension = ".ini";
+    if (name.size() > kExtension.size() && name.ends_with(kExtension))
+        name.resize(name.size() - kExtension.size());
+    return name;
 }
 
 void CSorvaneDoc::StartMover() {

@@ -29,6 +29,8 @@ public:
     void SetPathName(const std::string& path) { m_strPathName = path; }
     const std::string& GetPathName() const { return m_strPathName; }
     std::string GetTitle() const;
+    // The job's name: the title without ".ini".
+    std::string GetJobName() const;
 
     // Reports as the document: into the event queue, stamped with the time of the report.
     CEventReporter& GetReporter() { return m_reporter; }

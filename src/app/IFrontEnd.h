@@ -3,6 +3,7 @@
 #include <string>
 
 class CEventHub;
+class CSorvaneDoc;
 
 // What the application needs of a front end (the Qt windows or the headless terminal), in the
 // order the application calls it.
@@ -16,6 +17,10 @@ public:
 
     // The document is open: the caption shows its title.
     virtual void SetDocumentTitle(const std::string& title) = 0;
+
+    // The document about to start its worker, whose job and status the front end may show
+    // until DestroyWindows.
+    virtual void SetDocument(CSorvaneDoc& document) = 0;
 
     // Start-up is done: the window goes to the tray.
     virtual void HideMainWindow() = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include "app/CSorvaneDoc.h"
 #include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"
 #include "platform/MessageBox.h"
@@ -48,6 +49,11 @@ bool CQtFrontEnd::CreateWindows(CEventHub& events) {
     events.AddSink(m_pFrame->GetView());
     events.AddSink(&m_pFrame->GetTrayIcon());
     return true;
+}
+
+// Before the worker starts, so that the output thread reads the tray's choice settled.
+void CQtFrontEnd::SetDocument(CSorvaneDoc& document) {
+    m_pFrame->GetTrayIcon().SetNewsOnly(document.GetSettings().GetNotify() == NotifyMode::kNews);
 }
 
 void CQtFrontEnd::SetDocumentTitle(const std::string& title) {

@@ -20,6 +20,7 @@ public:
 
     bool CreateWindows(CEventHub& events) override;
     void SetDocumentTitle(const std::string& title) override;
+    void SetDocument(CSorvaneDoc& document) override;
     void HideMainWindow() override;
     void RunMessageLoop() override;
     void HideWindows() override;

@@ -25,6 +25,9 @@ public:
         m_pEvents = &events;
         return true;
     }
+    void SetDocument(CSorvaneDoc& document) override {
+        m_calls.push_back("SetDocument " + document.GetJobName());
+    }
     void SetDocumentTitle(const std::string& title) override {
         m_calls.push_back("SetDocumentTitle " + title);
     }
@@ -91,7 +94,7 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
 
     EXPECT_EQ(
         m_frontEnd.m_calls,
-        (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini", "HideMainWindow",
+        (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini", "SetDocument mover", "HideMainWindow",
                                   "RunMessageLoop", "HideWindows", "DestroyWindows"}));
     EXPECT_GE(m_frontEnd.m_eventsWhenHidden, 6u);
     const std::vector<std::string> expected = {
