@@ -81,12 +81,13 @@ TEST_F(ServiceTest, LinesCarryTheirLevelOnlyWhenStandardOutputIsTheJournal) {
     for (const auto& c : cases) {
         ChildProcess child(UnderShell(c.journalStream), m_dir.Path(),
                            {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
-        const std::vector<std::string> lines = child.WaitForLines(7);
-        ASSERT_EQ(lines.size(), 7u) << c.what << ": " << child.Errors();
+        const std::vector<std::string> lines = child.WaitForLines(8);
+        ASSERT_EQ(lines.size(), 8u) << c.what << ": " << child.Errors();
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(lines[i].rfind(c.information, 0), 0u) << c.what << ": " << lines[i];
         EXPECT_EQ(lines[6].rfind(c.warning, 0), 0u) << c.what << ": " << lines[6];
         EXPECT_NE(lines[6].find("The source path \"in\" is not accessible!"), std::string::npos);
+        EXPECT_EQ(lines[7].rfind(c.warning, 0), 0u) << c.what << ": " << lines[7];
         child.Signal(SIGTERM);
         const int status = child.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
@@ -125,7 +126,7 @@ TEST_F(ServiceTest, TellsTheServiceManagerItIsReadyAndStopping) {
     // Ready once the worker runs: the six start-up events were written before, so they wait
     // in the pipe already.
     EXPECT_GE(child.WaitForLines(6, 1).size(), 6u) << child.Errors();
-    EXPECT_EQ(child.WaitForLines(7).size(), 7u) << child.Errors();
+    EXPECT_EQ(child.WaitForLines(8).size(), 8u) << child.Errors();
     child.Signal(SIGTERM);
     EXPECT_EQ(manager.Receive(), "STOPPING=1");
     const int status = child.Wait();
