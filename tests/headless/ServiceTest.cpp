@@ -44,6 +44,13 @@ public:
     bool IsBound() const { return m_bBound; }
 
     // The next message, or empty when none comes within the guard.
+    // The next message but STATUS=, which comes whenever the job's status changes.
+    std::string ReceiveState(int guardMilliseconds = 30000) {
+        for (;;) {
+            std::string message = Receive(guardMilliseconds);
+            if (!message.starts_with("STATUS=")) return message;
+        }
+    }
     std::string Receive(int guardMilliseconds = 30000) {
         pollfd watched{m_fd, POLLIN, 0};
         if (poll(&watched, 1, guardMilliseconds) != 1) return {};
@@ -122,17 +129,17 @@ TEST_F(ServiceTest, TellsTheServiceManagerItIsReadyAndStopping) {
     ChildProcess child(
         {SORVANE_BINARY, "--headless", "good.ini"}, m_dir.Path(),
         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C", "NOTIFY_SOCKET=" + m_dir / "notify"});
-    EXPECT_EQ(manager.Receive(), "READY=1");
+    EXPECT_EQ(manager.ReceiveState(), "READY=1");
     // Ready once the worker runs: the six start-up events were written before, so they wait
     // in the pipe already.
     EXPECT_GE(child.WaitForLines(6, 1).size(), 6u) << child.Errors();
     EXPECT_EQ(child.WaitForLines(8).size(), 8u) << child.Errors();
     child.Signal(SIGTERM);
-    EXPECT_EQ(manager.Receive(), "STOPPING=1");
+    EXPECT_EQ(manager.ReceiveState(), "STOPPING=1");
     const int status = child.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(child.Lines().back().find("Sorvane shutdown"), std::string::npos);
-    EXPECT_EQ(manager.Receive(100), "") << "more than READY and STOPPING";
+    EXPECT_EQ(manager.ReceiveState(100), "") << "more than READY and STOPPING";
 }
 
 TEST_F(ServiceTest, ARefusedStartNeverSaysReady) {
