@@ -18,7 +18,7 @@ build: deps $(BUILD)/CMakeCache.txt
 
 run: build
 	mkdir -p demo/inbox demo/outbox demo/log
-	$(BUILD)/sorvane $(CONFIG)
+	$(BUILD)/sorvane-desktop $(CONFIG)
 
 test: build
 	scripts/run-tests $(BUILD)
