@@ -52,6 +52,9 @@ foreach(component sorvane desktop)
     install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${packageName}
             RENAME changelog.Debian.gz COMPONENT ${component})
+    install(FILES dist/debian/${packageName}.lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${packageName}
+            COMPONENT ${component})
 endforeach()
 
 set(CPACK_GENERATOR DEB)
