@@ -37,7 +37,8 @@ soak: build
 fuzz: deps
 	scripts/fuzz
 
-# A .deb of the program, its menu entry, icon, services, manual and example configuration.
+# The .deb files: sorvane (the mover without windows, its services, manual and example
+# configuration) and sorvane-desktop (the window and tray, the menu entry and icon).
 package: build
 	cd $(BUILD) && cpack -G DEB
 
