@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/NotifySocket.h"
 #include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 #include "support/TestUser.h"
@@ -71,9 +72,10 @@ bool FirstMovingCycleEnded(ChildProcess& program) {
 }  // namespace
 
 // The system service's mover: root with only the unit's capabilities, no network, no new
-// privileges and the unit's umask. It moves another user's files out of that user's private
-// folder into a private folder of the same user on another file system, with owner, group,
-// mode (set-ID bits too) and times kept, and without a warning.
+// privileges and the unit's umask. It tells the service manager it is ready and stopping, and
+// moves another user's files out of that user's private folder into a private folder of the
+// same user on another file system, with owner, group, mode (set-ID bits too) and times kept,
+// without a warning, but leaves the file the user still has open for writing.
 TEST(RestrictedServiceTest, MovesAnotherUsersFilesAcrossFileSystemsWithTheUnitsCapabilities) {
     const TestUser user;
     if (!user.Created()) GTEST_SKIP() << user.Reason();
@@ -119,13 +121,19 @@ TEST(RestrictedServiceTest, MovesAnotherUsersFilesAcrossFileSystemsWithTheUnitsC
     WriteFile(home / "move.ini", "[General]\nSourcePath=" + source + "\nDestinationPath=" +
                                      destination + "\nWildCard=*.txt\nScanTime=1\n"
                                      "SettleTime=0\n");
+    NotifySocket manager(home / "notify");
+    ASSERT_TRUE(manager.IsBound());
     ChildProcess program({"/usr/bin/unshare", "--net", "--", "/usr/bin/setpriv",
                           "--bounding-set=" + UnitBoundingSet(), "--inh-caps=-all",
                           "--no-new-privs", "--", "/bin/sh", "-c",
                           "umask 0077 && exec \"$0\" --headless move.ini", SORVANE_BINARY},
-                         home.Path(), {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
+                         home.Path(),
+                         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C",
+                          "NOTIFY_SOCKET=" + home / "notify"});
+    EXPECT_EQ(manager.Receive(), "READY=1");
     const bool cycleEnded = FirstMovingCycleEnded(program);
     program.Signal(SIGTERM);
+    EXPECT_EQ(manager.Receive(), "STOPPING=1");
     EXPECT_EQ(program.Wait(), 0);
     close(writer);
     ASSERT_TRUE(cycleEnded) << program.Errors();
