@@ -10,6 +10,9 @@
 #include "ui/CQtFrontEnd.h"
 
 int RunQtFrontEnd(int& argc, char** argv) {
+    // The program's name for the window class and the notifications, whatever the binary is
+    // called (sorvane-desktop); set before the application object, which takes the class.
+    QCoreApplication::setApplicationName(QStringLiteral("sorvane"));
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon128.png")));

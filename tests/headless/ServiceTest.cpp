@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/NotifySocket.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -25,45 +23,6 @@ std::vector<std::string> UnderShell(const std::string& journalStream,
             "JOURNAL_STREAM=" + journalStream + " exec \"$0\" --headless " + configuration,
             SORVANE_BINARY};
 }
-
-// The datagram socket a service manager listens on for sd_notify messages.
-class NotifySocket {
-public:
-    explicit NotifySocket(const std::string& path) : m_path(path) {
-        m_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        m_bBound =
-            m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~NotifySocket() {
-        if (m_fd >= 0) close(m_fd);
-        unlink(m_path.c_str());
-    }
-    bool IsBound() const { return m_bBound; }
-
-    // The next message, or empty when none comes within the guard.
-    // The next message but STATUS=, which comes whenever the job's status changes.
-    std::string ReceiveState(int guardMilliseconds = 30000) {
-        for (;;) {
-            std::string message = Receive(guardMilliseconds);
-            if (!message.starts_with("STATUS=")) return message;
-        }
-    }
-    std::string Receive(int guardMilliseconds = 30000) {
-        pollfd watched{m_fd, POLLIN, 0};
-        if (poll(&watched, 1, guardMilliseconds) != 1) return {};
-        char buffer[4096];
-        const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
-        return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
-    }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-    bool m_bBound = false;
-};
 
 class ServiceTest : public testing::Test {
 protected:
