@@ -139,11 +139,13 @@ TEST(RestrictedServiceTest, MovesAnotherUsersFilesAcrossFileSystemsWithTheUnitsC
     ASSERT_TRUE(cycleEnded) << program.Errors();
     EXPECT_EQ(program.Errors(), "");
     // A capability missing shows as a Warning of a file that could not be moved; the held
-    // file gets one and stays.
+    // file gets one, with its writer as the reason, and stays.
+    const std::string heldReason =
+        "Reason: Another program has the file open for writing (opening the file)";
     for (const std::string& line : program.Lines()) {
         if (line.find("\"held-open.txt\"") != std::string::npos)
             EXPECT_EQ(line.find("Successfully moved"), std::string::npos) << line;
-        else
+        else if (line.find(heldReason) == std::string::npos)
             EXPECT_EQ(line.rfind("Information ", 0), 0u) << line;
     }
     struct stat held;
