@@ -17,7 +17,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: sorvane [--headless | --check | --install-autostart | --remove-autostart] "
-    "CONFIG.ini";
+    "CONFIG.ini | sorvane --choose";
 
 // The exit status of a command line that is refused before anything is read.
 constexpr int kUsageError = 2;
@@ -33,6 +33,8 @@ void PrintUsage() {
         "                       next scan would move; moves nothing\n"
         "  --install-autostart  start with this configuration at every login to the desktop\n"
         "  --remove-autostart   no longer start with this configuration at login\n"
+        "  --choose             pick, make or change a configuration of ~/.config/sorvane in a\n"
+        "                       dialog and start with it (needs a desktop)\n"
         "  --help               show this text\n"
         "  --version            show the version\n",
         kUsage);
@@ -61,7 +63,9 @@ int main(int argc, char** argv) {
         return RefuseCommandLine("unknown option \"" + commandLine.unknownOption + "\"");
     if (commandLine.HasConflictingModes())
         return RefuseCommandLine(
-            "--check, --install-autostart and --remove-autostart exclude each other");
+            "--check, --install-autostart, --remove-autostart and --choose exclude each other");
+    if (commandLine.choose && (commandLine.hasPath || commandLine.headless))
+        return RefuseCommandLine("--choose takes neither a configuration file nor --headless");
     if (commandLine.help) {
         PrintUsage();
         return 0;
@@ -73,6 +77,8 @@ int main(int argc, char** argv) {
     if (commandLine.check) return CheckConfiguration(commandLine);
     if (commandLine.installAutostart) return InstallAutostart(commandLine);
     if (commandLine.removeAutostart) return RemoveAutostart(commandLine);
+    if (commandLine.choose && !HasDisplay())
+        return RefuseCommandLine("--choose needs a desktop: neither DISPLAY nor WAYLAND_DISPLAY is set");
     if (HasDisplay() && !commandLine.headless) return RunQtFrontEnd(argc, argv);
     CHeadlessFrontEnd frontEnd;
     return CSorvaneApp(frontEnd).Main(commandLine);
