@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     if (commandLine.installAutostart) return InstallAutostart(commandLine);
     if (commandLine.removeAutostart) return RemoveAutostart(commandLine);
     if (commandLine.choose && !HasDisplay())
-        return RefuseCommandLine("--choose needs a desktop: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return RefuseCommandLine(
+            "--choose needs a desktop: neither DISPLAY nor WAYLAND_DISPLAY is set");
     if (HasDisplay() && !commandLine.headless) return RunQtFrontEnd(argc, argv);
     CHeadlessFrontEnd frontEnd;
     return CSorvaneApp(frontEnd).Main(commandLine);

@@ -30,7 +30,8 @@ std::vector<Line> SplitLines(std::string_view text) {
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
         const std::size_t length = newline == text.npos ? text.size() : newline;
-        lines.push_back({text.substr(0, length), text.substr(length, newline == text.npos ? 0 : 1)});
+        lines.push_back(
+            {text.substr(0, length), text.substr(length, newline == text.npos ? 0 : 1)});
         text.remove_prefix(std::min(text.size(), length + 1));
     }
     return lines;
@@ -40,8 +41,7 @@ std::vector<Line> SplitLines(std::string_view text) {
 
 std::string UpdatedIniText(const std::string& text, const IniValues& values) {
     const std::vector<Line> lines = SplitLines(text);
-    const std::string newline =
-        !lines.empty() && lines[0].body.ends_with('\r') ? "\r\n" : "\n";
+    const std::string newline = !lines.empty() && lines[0].body.ends_with('\r') ? "\r\n" : "\n";
     // The lines whose value changes, by their index, and the values set.
     std::vector<std::string> changed(lines.size());
     std::vector<bool> isChanged(lines.size(), false), isSet(values.size(), false);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/CFileDescriptor.h"
@@ -74,8 +75,9 @@ bool ReadFileText(const std::string& path, std::string& text, std::string& error
 
 bool ReplaceFileText(const std::string& path, const std::string& text, std::string& error) {
     const std::size_t slash = path.find_last_of('/');
+    // The folder keeps its "/" when it is the root.
     const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     const CFileDescriptor folderFd(OpenFolderToWriteIn(folder));
     std::string temporary;

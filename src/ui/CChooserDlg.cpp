@@ -59,9 +59,8 @@ void CChooserDlg::Reload(const std::string& selectName) {
     m_pList->clear();
     for (const JobEntry& job : m_jobs) {
         auto* item = new QTreeWidgetItem(
-            m_pList, {Shown(job.name),
-                      Shown(job.sourcePath) + QStringLiteral(" \u2192 ") +
-                          Shown(job.destinationPath)});
+            m_pList, {Shown(job.name), Shown(job.sourcePath) + QStringLiteral(" \u2192 ") +
+                                           Shown(job.destinationPath)});
         if (job.name == selectName) m_pList->setCurrentItem(item);
     }
     if (!m_pList->currentItem() && m_pList->topLevelItemCount() > 0)

@@ -35,10 +35,10 @@ struct FieldStyle {
 };
 
 const FieldStyle kFieldStyles[] = {
-    {"SourcePath", FieldKind::kFolder},     {"DestinationPath", FieldKind::kFolder},
+    {"SourcePath", FieldKind::kFolder},       {"DestinationPath", FieldKind::kFolder},
     {"LogFileDirectory", FieldKind::kFolder}, {"ScanTime", FieldKind::kSeconds},
-    {"SettleTime", FieldKind::kSeconds},    {"Watch", FieldKind::kSwitch},
-    {"QuietIdle", FieldKind::kSwitch},      {"LogFileEnabled", FieldKind::kSwitch},
+    {"SettleTime", FieldKind::kSeconds},      {"Watch", FieldKind::kSwitch},
+    {"QuietIdle", FieldKind::kSwitch},        {"LogFileEnabled", FieldKind::kSwitch},
     {"OnConflict", FieldKind::kChoice},
 };
 

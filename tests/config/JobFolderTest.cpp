@@ -49,7 +49,9 @@ TEST(JobFolder, RefusesNamesThatAreNoPlainFileName) {
     } cases[] = {
         {"backup", nullptr},
         {"photos to NAS (daily)", nullptr},
-        {"\xC3\xBC" "bertragung", nullptr},
+        {"\xC3\xBC"
+         "bertragung",
+         nullptr},
         {std::string(251, 'x'), nullptr},
         {"", "A job needs a name"},
         {".hidden", "A job's name must not start with \".\""},

@@ -21,7 +21,9 @@ struct TextCase {
 };
 
 const TextCase kTextCases[] = {
-    {"new file", "", {{"SourcePath", "/in"}, {"ScanTime", "5"}},
+    {"new file",
+     "",
+     {{"SourcePath", "/in"}, {"ScanTime", "5"}},
      "[General]\nSourcePath=/in\nScanTime=5\n"},
     {"comments, unknown keys, blank lines and another section kept",
      "; my mover\n[General]\n; where from\nSourcePath=/old\nMyKey=mine\n\n[Other]\nA=1\n",
@@ -29,24 +31,40 @@ const TextCase kTextCases[] = {
      "; my mover\n[General]\n; where from\nSourcePath=/new\nMyKey=mine\nWildCard=*.txt\n\n"
      "[Other]\nA=1\n"},
     {"the key's spelling and the blanks before its value kept",
-     "[general]\n  sourcepath = /old  \n", {{"SourcePath", "/new"}},
+     "[general]\n  sourcepath = /old  \n",
+     {{"SourcePath", "/new"}},
      "[general]\n  sourcepath = /new\n"},
-    {"section after another one", "[Other]\nSourcePath=/x\n[General]\nScanTime=1\n",
-     {{"SourcePath", "/in"}}, "[Other]\nSourcePath=/x\n[General]\nScanTime=1\nSourcePath=/in\n"},
+    {"section after another one",
+     "[Other]\nSourcePath=/x\n[General]\nScanTime=1\n",
+     {{"SourcePath", "/in"}},
+     "[Other]\nSourcePath=/x\n[General]\nScanTime=1\nSourcePath=/in\n"},
     {"only the first of two sections and keys changed",
-     "[General]\nScanTime=1\nScanTime=2\n[General]\nScanTime=3\n", {{"ScanTime", "9"}},
+     "[General]\nScanTime=1\nScanTime=2\n[General]\nScanTime=3\n",
+     {{"ScanTime", "9"}},
      "[General]\nScanTime=9\nScanTime=2\n[General]\nScanTime=3\n"},
-    {"no section: one added at the end", "; nothing yet\n[Other]\nA=1", {{"Watch", "1"}},
+    {"no section: one added at the end",
+     "; nothing yet\n[Other]\nA=1",
+     {{"Watch", "1"}},
      "; nothing yet\n[Other]\nA=1\n\n[General]\nWatch=1\n"},
-    {"a section without keys gets them after its header", "[General]\n\n[Other]\n",
-     {{"Watch", "1"}}, "[General]\nWatch=1\n\n[Other]\n"},
-    {"last line without an end", "[General]\nWatch=0", {{"Watch", "1"}, {"QuietIdle", "1"}},
+    {"a section without keys gets them after its header",
+     "[General]\n\n[Other]\n",
+     {{"Watch", "1"}},
+     "[General]\nWatch=1\n\n[Other]\n"},
+    {"last line without an end",
+     "[General]\nWatch=0",
+     {{"Watch", "1"}, {"QuietIdle", "1"}},
      "[General]\nWatch=1\nQuietIdle=1\n"},
-    {"CR LF lines stay CR LF", "[General]\r\nWatch=0\r\n", {{"Watch", "1"}, {"ScanTime", "5"}},
+    {"CR LF lines stay CR LF",
+     "[General]\r\nWatch=0\r\n",
+     {{"Watch", "1"}, {"ScanTime", "5"}},
      "[General]\r\nWatch=1\r\nScanTime=5\r\n"},
-    {"byte order mark kept", "\xEF\xBB\xBF[General]\nWatch=0\n", {{"Watch", "1"}},
+    {"byte order mark kept",
+     "\xEF\xBB\xBF[General]\nWatch=0\n",
+     {{"Watch", "1"}},
      "\xEF\xBB\xBF[General]\nWatch=1\n"},
-    {"commented key is not the key", "[General]\n;Watch=0\n", {{"Watch", "1"}},
+    {"commented key is not the key",
+     "[General]\n;Watch=0\n",
+     {{"Watch", "1"}},
      "[General]\nWatch=1\n;Watch=0\n"},
     {"values with blanks, quotes and other bytes",
      "[General]\n",
@@ -94,9 +112,8 @@ TEST_F(UpdateIniFileTest, WritesNewAndExistingFiles) {
                                {"WildCard", "*.txt"}},
                               error))
         << error;
-    EXPECT_EQ(ReadFile(Path()), "[General]\nSourcePath=" + m_dir / "in" +
-                                    "\nDestinationPath=" + m_dir / "out dir" +
-                                    "\nWildCard=*.txt\n");
+    EXPECT_EQ(ReadFile(Path()), "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" +
+                                    m_dir / "out dir" + "\nWildCard=*.txt\n");
 
     WriteFile(Path(), Good(m_dir.Path()));
     chmod(Path().c_str(), 0600);
@@ -121,24 +138,32 @@ TEST_F(UpdateIniFileTest, RefusesWhatTheProgramWouldNotStartWithAndLeavesTheFile
         IniValues values;
         std::string refusal;
     } cases[] = {
-        {"no source", {{"SourcePath", ""}},
+        {"no source",
+         {{"SourcePath", ""}},
          "A SourcePath must be specified in the [General] section of the configuration file"},
-        {"*.* as the wildcard", {{"WildCard", "*.*"}},
+        {"*.* as the wildcard",
+         {{"WildCard", "*.*"}},
          "A valid WildCard must be specified in the [General] section of the configuration "
          "file. Note *.* is NOT a valid wildcard."},
-        {"one folder for both", {{"DestinationPath", dir + "/in/"}},
+        {"one folder for both",
+         {{"DestinationPath", dir + "/in/"}},
          "The SourcePath and DestinationPath must not be the same folder"},
-        {"an unknown conflict rule", {{"OnConflict", "ask"}},
+        {"an unknown conflict rule",
+         {{"OnConflict", "ask"}},
          "OnConflict must be one of replace, skip, rename, newer in the [General] section of "
          "the configuration file"},
-        {"a log without a name", {{"LogFileEnabled", "1"}, {"LogFileDirectory", dir}},
+        {"a log without a name",
+         {{"LogFileEnabled", "1"}, {"LogFileDirectory", dir}},
          "A valid LogFileName must be specified in the [General] section of the configuration "
          "file"},
-        {"a source too long", {{"SourcePath", "/" + std::string(300, 'x')}},
+        {"a source too long",
+         {{"SourcePath", "/" + std::string(300, 'x')}},
          "The SourcePath in the [General] section of the configuration file is too long"},
-        {"a line break in a value", {{"WildCard", "*.txt\nSourcePath=/etc"}},
+        {"a line break in a value",
+         {{"WildCard", "*.txt\nSourcePath=/etc"}},
          "The WildCard cannot hold a line break or a zero byte"},
-        {"a zero byte in a value", {{"WildCard", std::string("*.txt\0x", 7)}},
+        {"a zero byte in a value",
+         {{"WildCard", std::string("*.txt\0x", 7)}},
          "The WildCard cannot hold a line break or a zero byte"},
     };
     std::filesystem::create_directories(dir + "/in");

@@ -28,25 +28,29 @@
 
 namespace {
 
-// A fresh configuration folder, without the jobs' folder, for the length of one test.
+// The jobs' folder in the test program's own configuration folder: Qt takes that folder once
+// per process, for the window's settings too, so it stays; each test removes its jobs again.
 class ChooserTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_previousConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_dir / "config"));
         m_previousHandler = SetQuestionHandler([](const QString&) { return 0; });
-        for (const char* folder : {"in", "out"}) std::filesystem::create_directories(m_dir / folder);
+        for (const char* folder : {"in", "out"})
+            std::filesystem::create_directories(m_dir / folder);
         WriteFile(m_dir / "in/a.txt", "a");
     }
     void TearDown() override {
         SetQuestionHandler(m_previousHandler);
-        qputenv("XDG_CONFIG_HOME", m_previousConfigHome);
+        std::error_code ignored;
+        if (std::filesystem::is_directory(JobFolder(), ignored))
+            for (const auto& entry : std::filesystem::directory_iterator(JobFolder()))
+                if (entry.path().extension() == ".ini") std::filesystem::remove(entry.path());
     }
 
-    std::string JobFolder() const { return m_dir / "config/sorvane"; }
+    std::string JobFolder() const {
+        return qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/sorvane";
+    }
 
     TempDir m_dir;
-    QByteArray m_previousConfigHome;
     QuestionHandler m_previousHandler;
 };
 
@@ -143,9 +147,8 @@ TEST_F(ChooserTest, NewJobSavedListedAndStarted) {
 }
 
 TEST_F(ChooserTest, CancelEndsWithZeroAndStartsNothing) {
-    ModalBoxAnswerer answerer([](QWidget& modal) {
-        QTest::mouseClick(ButtonOf(modal, "Cancel"), Qt::LeftButton);
-    });
+    ModalBoxAnswerer answerer(
+        [](QWidget& modal) { QTest::mouseClick(ButtonOf(modal, "Cancel"), Qt::LeftButton); });
     EXPECT_EQ(RunWithWindows(CCommandLineInfo::Parse({"--choose"})), 0);
     EXPECT_TRUE(answerer.WasAnswered());
     EXPECT_TRUE(FileExists(m_dir / "in/a.txt"));
@@ -208,9 +211,9 @@ TEST_F(ChooserTest, TheFormRefusesBadNamesAndConfigurations) {
         EXPECT_EQ(form.GetRefusal(), c.refusal) << c.name;
         EXPECT_EQ(form.result(), QDialog::Rejected) << c.name;
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(JobFolder()),
-                            std::filesystem::directory_iterator()),
-              1);
+    for (const auto& entry : std::filesystem::directory_iterator(JobFolder()))
+        EXPECT_TRUE(entry.path().filename() == "taken.ini" || entry.path().extension() != ".ini")
+            << entry.path();
 }
 
 TEST_F(ChooserTest, TheLogKeysCanBeSetOnlyWithTheLogOn) {
