@@ -18,7 +18,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: sorvane [--headless | --check | --install-autostart | --remove-autostart] "
-    "CONFIG.ini";
+    "CONFIG.ini | sorvane-desktop --choose";
 
 // The exit status of a command line that is refused before anything is read.
 constexpr int kUsageError = 2;
@@ -34,6 +34,8 @@ void PrintUsage() {
         "                       next scan would move; moves nothing\n"
         "  --install-autostart  start with this configuration at every login to the desktop\n"
         "  --remove-autostart   no longer start with this configuration at login\n"
+        "  --choose             pick, make or change a configuration of ~/.config/sorvane in a\n"
+        "                       dialog and start with it (sorvane-desktop, on a desktop)\n"
         "  --help               show this text\n"
         "  --version            show the version\n",
         kUsage);
@@ -62,7 +64,9 @@ int ProgramMain(int argc, char** argv, WindowsFrontEnd runWindows) {
         return RefuseCommandLine("unknown option \"" + commandLine.unknownOption + "\"");
     if (commandLine.HasConflictingModes())
         return RefuseCommandLine(
-            "--check, --install-autostart and --remove-autostart exclude each other");
+            "--check, --install-autostart, --remove-autostart and --choose exclude each other");
+    if (commandLine.choose && (commandLine.hasPath || commandLine.headless))
+        return RefuseCommandLine("--choose takes neither a configuration file nor --headless");
     if (commandLine.help) {
         PrintUsage();
         return 0;
@@ -74,6 +78,11 @@ int ProgramMain(int argc, char** argv, WindowsFrontEnd runWindows) {
     if (commandLine.check) return CheckConfiguration(commandLine);
     if (commandLine.installAutostart) return InstallAutostart(commandLine);
     if (commandLine.removeAutostart) return RemoveAutostart(commandLine);
+    if (commandLine.choose && !runWindows)
+        return RefuseCommandLine("--choose needs the desktop program, sorvane-desktop");
+    if (commandLine.choose && !HasDisplay())
+        return RefuseCommandLine(
+            "--choose needs a desktop: neither DISPLAY nor WAYLAND_DISPLAY is set");
     if (runWindows && HasDisplay() && !commandLine.headless) return runWindows(argc, argv);
     CHeadlessFrontEnd frontEnd;
     return CSorvaneApp(frontEnd).Main(commandLine);
