@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The menu entry's start, sorvane --choose, on a real X server: the chooser lists the job of
+# The menu entry's start, sorvane-desktop --choose, on a real X server: the chooser lists the job of
 # the configuration folder; Return starts it (Start is the default button), the chooser goes,
 # the icon comes and the file moves; SIGTERM ends it with 0. A second start cancelled with
 # Escape ends with 0 and moves nothing.

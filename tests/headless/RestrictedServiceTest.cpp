@@ -143,10 +143,11 @@ TEST(RestrictedServiceTest, MovesAnotherUsersFilesAcrossFileSystemsWithTheUnitsC
     const std::string heldReason =
         "Reason: Another program has the file open for writing (opening the file)";
     for (const std::string& line : program.Lines()) {
-        if (line.find("\"held-open.txt\"") != std::string::npos)
+        if (line.find("\"held-open.txt\"") != std::string::npos) {
             EXPECT_EQ(line.find("Successfully moved"), std::string::npos) << line;
-        else if (line.find(heldReason) == std::string::npos)
+        } else if (line.find(heldReason) == std::string::npos) {
             EXPECT_EQ(line.rfind("Information ", 0), 0u) << line;
+        }
     }
     struct stat held;
     EXPECT_EQ(lstat(heldOpen.c_str(), &held), 0) << "the file held open was moved";
