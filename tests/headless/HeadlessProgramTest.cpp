@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "headless/EventLine.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-// The event line without its date and time: "Information text".
-std::string LabelAndText(const std::string& line) {
-    // label (11) + blank + date + blank + time + blank + text; dates and times of the C locale
-    // hold no blank.
-    const std::size_t date = line.find(' ', 12);
-    const std::size_t text = line.find(' ', date + 1);
-    return line.substr(0, 12) + line.substr(text + 1);
-}
 
 class HeadlessProgramTest : public testing::Test {
 protected:
@@ -42,7 +34,7 @@ TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
               "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.txt\nScanTime=3600\n");
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         ChildProcess* child = Start({"good.ini"});
-        ASSERT_EQ(child->WaitForLines(7).size(), 7u) << child->Errors();
+        ASSERT_EQ(child->WaitForLines(8).size(), 8u) << child->Errors();
         child->Signal(number);
         const int status = child->Wait();
         ASSERT_TRUE(WIFEXITED(status)) << number;
@@ -58,6 +50,7 @@ TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
             "Information Scan Time: 3600 seconds",
             "Warning     The source path \"in\" is not accessible! I will try again in 3600 "
             "seconds.",
+            "Warning     Reason: No such file or directory (opening the folder)",
             "Information Sorvane shutdown",
         };
         EXPECT_EQ(events, expected);
