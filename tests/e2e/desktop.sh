@@ -249,6 +249,22 @@ start_status_notifier_host() {
         string:org.kde.StatusNotifierHost-e2e >/dev/null
 }
 
+# A notification daemon, dunst, and dbus-monitor writing the Notify calls it is sent and its
+# answers to $work/monitor.log, the monitor's PID in $monitor_pid.
+start_notification_capture() {
+    dunst 2>"$work/dunst.log" &
+    pids+=($!)
+    wait_until 30 bus_has_name org.freedesktop.Notifications || fail "dunst did not come up"
+    dbus-monitor --session \
+        "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
+        "type='method_return',sender='org.freedesktop.Notifications'" >"$work/monitor.log" 2>&1 &
+    monitor_pid=$!
+    pids+=($monitor_pid)
+    wait_until 10 grep -q NameAcquired "$work/monitor.log" || fail "dbus-monitor did not start"
+}
+notification_count() { grep -c 'member=Notify' "$work/monitor.log" || true; }
+notifications_at_least() { [ "$(notification_count)" -ge "$1" ]; }
+
 # notifications_in MONITOR_LOG: each Notify call that dbus-monitor wrote there, one a line: the
 # id it replaces, the id its reply gives, its title, its text (its lines joined by "\n") and the
 # application's name.

@@ -13,13 +13,7 @@
 start_x_server
 start_session_bus
 start_status_notifier_host
-dunst 2>"$work/dunst.log" &
-pids+=($!)
-wait_until 30 bus_has_name org.freedesktop.Notifications || fail "dunst did not come up"
-dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
-    "type='method_return',sender='org.freedesktop.Notifications'" >"$work/monitor.log" 2>&1 &
-pids+=($!)
-wait_until 10 grep -q NameAcquired "$work/monitor.log" || fail "dbus-monitor did not start"
+start_notification_capture
 
 job=nightly-scans
 write_config 1
@@ -29,8 +23,6 @@ warning="The source path \"$work/source\" is not accessible! I will try again in
 reason="Reason: No such file or directory (opening the folder)"
 again="The source path \"$work/source\" is accessible again"
 
-notification_count() { grep -c 'member=Notify' "$work/monitor.log" || true; }
-notifications_at_least() { [ "$(notification_count)" -ge "$1" ]; }
 log_count() { grep -c -F "$1" "$log_file" || true; }
 log_count_at_least() { [ "$(log_count "$1")" -ge "$2" ]; }
 # notification N: the Nth notification captured, as notifications_in gives it.

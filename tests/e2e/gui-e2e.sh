@@ -57,21 +57,12 @@ stop "$trayer_pid"
 
 # === 2. StatusNotifierItem host and desktop notifications ===================================
 start_status_notifier_host
-dunst 2>"$work/dunst.log" &
-pids+=($!)
-wait_until 30 bus_has_name org.freedesktop.Notifications || fail "dunst did not come up"
-dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
-    "type='method_return',sender='org.freedesktop.Notifications'" >"$work/monitor.log" 2>&1 &
-monitor_pid=$!
-pids+=($monitor_pid)
-wait_until 10 grep -q NameAcquired "$work/monitor.log" || fail "dbus-monitor did not start"
-
-notify_calls() { [ "$(grep -c 'member=Notify' "$work/monitor.log")" -ge "$1" ]; }
+start_notification_capture
 
 rmdir "$work/source"
 : >"$log_file"
 start_sorvane "$work/sorvane.ini"
-wait_until 30 notify_calls 2 || fail "fewer than two desktop notifications"
+wait_until 30 notifications_at_least 2 || fail "fewer than two desktop notifications"
 save_area 1024x300+0+0 desktop-notification
 stop "$monitor_pid"
 
