@@ -39,28 +39,24 @@ const std::vector<Step> kSteps = {
     {0, "nothing yet", [](CJobStatus&) {}, "Starting", false},
     {0, "a copy begins", [](CJobStatus& s) { s.CopyBegun("big.iso", 3 * kGiB); }, "Starting",
      false},
-    {500, "it advances within its first second",
-     [](CJobStatus& s) { s.CopyAdvanced(512 * kMiB); }, "Starting", false},
-    {1000, "after a second it shows its progress",
-     [](CJobStatus& s) { s.CopyAdvanced(kGiB); },
+    {500, "it advances within its first second", [](CJobStatus& s) { s.CopyAdvanced(512 * kMiB); },
+     "Starting", false},
+    {1000, "after a second it shows its progress", [](CJobStatus& s) { s.CopyAdvanced(kGiB); },
      "Moving \"big.iso\": 1.0 GB of 3.0 GB, 1.0 GB/s, 2 s left", true},
     {1100, "progress a moment later reads anew without a new version",
      [](CJobStatus& s) { s.CopyAdvanced(kGiB + 110 * kMiB); },
      "Moving \"big.iso\": 1.1 GB of 3.0 GB, 1.0 GB/s, 2 s left", false},
-    {2000, "later progress is a new version",
-     [](CJobStatus& s) { s.CopyAdvanced(2 * kGiB); },
+    {2000, "later progress is a new version", [](CJobStatus& s) { s.CopyAdvanced(2 * kGiB); },
      "Moving \"big.iso\": 2.0 GB of 3.0 GB, 1.0 GB/s, 1 s left", true},
     {3000, "the copy delivered counts while its cycle goes on",
      [](CJobStatus& s) { s.CopyEnded(true); },
      "1 file(s) moved, the last at 16:51:52 (\"big.iso\", 3.0 GB at 1.0 GB/s)", true},
     {3000, "the cycle ends: the copy's size and rate",
      [](CJobStatus& s) { s.CycleEnded(1, "", kInAMinute); },
-     "1 file(s) moved, the last at 16:51:52 (\"big.iso\", 3.0 GB at 1.0 GB/s)" + kNextScan,
-     true},
+     "1 file(s) moved, the last at 16:51:52 (\"big.iso\", 3.0 GB at 1.0 GB/s)" + kNextScan, true},
     {4000, "paused", [](CJobStatus& s) { s.SetPaused(true); }, "Paused", true},
     {4000, "going on", [](CJobStatus& s) { s.SetPaused(false); },
-     "1 file(s) moved, the last at 16:51:52 (\"big.iso\", 3.0 GB at 1.0 GB/s)" + kNextScan,
-     true},
+     "1 file(s) moved, the last at 16:51:52 (\"big.iso\", 3.0 GB at 1.0 GB/s)" + kNextScan, true},
     {5000, "a short copy shows no progress, and the scan planned is under way",
      [](CJobStatus& s) {
          s.CopyBegun("a\nb", 2 * kMiB);
@@ -82,8 +78,7 @@ const std::vector<Step> kSteps = {
     {6000, "a cycle's problem",
      [](CJobStatus& s) { s.CycleEnded(0, "The source path \"in\" is not accessible!", 0); },
      "The source path \"in\" is not accessible!", true},
-    {7000, "files renamed have no rate",
-     [](CJobStatus& s) { s.CycleEnded(3, "", kInAMinute); },
+    {7000, "files renamed have no rate", [](CJobStatus& s) { s.CycleEnded(3, "", kInAMinute); },
      "5 file(s) moved, the last at 16:51:52" + kNextScan, true},
     {8000, "progress of a copy that was never looked at during its first second",
      [](CJobStatus& s) {
@@ -124,8 +119,9 @@ TEST(JobStatusTest, BytesReadAsPeopleReadThem) {
     const struct {
         std::uint64_t bytes;
         const char* text;
-    } cases[] = {{0, "0 bytes"},         {1023, "1023 bytes"},      {1024, "1.0 KB"},
-                 {1536, "1.5 KB"},       {kMiB, "1.0 MB"},          {3 * kGiB, "3.0 GB"},
+    } cases[] = {{0, "0 bytes"},         {1023, "1023 bytes"},
+                 {1024, "1.0 KB"},       {1536, "1.5 KB"},
+                 {kMiB, "1.0 MB"},       {3 * kGiB, "3.0 GB"},
                  {kGiB << 10, "1.0 TB"}, {~std::uint64_t(0), "16.0 EB"}};
     for (const auto& c : cases) EXPECT_EQ(FormatBytes(c.bytes), c.text) << c.bytes;
 }

@@ -55,6 +55,21 @@ void MountOnDestination(Scene& scene, const std::string& options) {
 
 const std::string kBig(2 << 20, 'x');
 
+// A cycle that tries the one file, fails for that reason, and ends.
+std::vector<std::string> FailedMove(const std::string& reason) {
+    return {"Information Looking for \"*.txt\" in \"SRC\"",
+            "Information Attempting to move file \"big-N.txt\" to \"DST\"",
+            "Warning     Failed to move file \"big-N.txt\" to destination path \"DST\". Will try "
+            "again in 3600 second(s)",
+            "Warning     Reason: " + reason, "Information 0 file(s) moved"};
+}
+
+// A folder out of reach, for that reason; the cycle ends there.
+std::vector<std::string> Unreachable(const std::string& folder, const std::string& reason) {
+    return {"Warning     The " + folder + " is not accessible! I will try again in 3600 seconds.",
+            "Warning     Reason: " + reason};
+}
+
 struct FailureCase {
     const char* what;
     void (*prepare)(Scene& scene);
@@ -67,16 +82,10 @@ const FailureCase kCases[] = {
      [](Scene& scene) {
          MakeFolder(scene.source, 0755);
          MakeFolder(scene.destination, 0755);
-         for (const char* name : {"big-1.txt", "big-2.txt", "big-3.txt"})
-             Put(scene, name, kBig);
+         for (const char* name : {"big-1.txt", "big-2.txt", "big-3.txt"}) Put(scene, name, kBig);
          MountOnDestination(scene, "size=1m");
      },
-     {"Information Looking for \"*.txt\" in \"SRC\"",
-      "Information Attempting to move file \"big-N.txt\" to \"DST\"",
-      "Warning     Failed to move file \"big-N.txt\" to destination path \"DST\". Will try again "
-      "in 3600 second(s)",
-      "Warning     Reason: No space left on device (writing the copy)",
-      "Information 0 file(s) moved"}},
+     FailedMove("No space left on device (writing the copy)")},
     {"a read-only destination",
      [](Scene& scene) {
          MakeFolder(scene.source, 0755);
@@ -84,16 +93,21 @@ const FailureCase kCases[] = {
          Put(scene, "big-1.txt", "small");
          MountOnDestination(scene, "ro");
      },
-     {"Information Looking for \"*.txt\" in \"SRC\"",
-      "Information Attempting to move file \"big-N.txt\" to \"DST\"",
-      "Warning     Failed to move file \"big-N.txt\" to destination path \"DST\". Will try again "
-      "in 3600 second(s)",
-      "Warning     Reason: Read-only file system (creating the copy)",
-      "Information 0 file(s) moved"}},
-    {"a missing source",
-     [](Scene& scene) { MakeFolder(scene.destination, 0755); },
-     {"Warning     The source path \"SRC\" is not accessible! I will try again in 3600 seconds.",
-      "Warning     Reason: No such file or directory (opening the folder)"}},
+     FailedMove("Read-only file system (creating the copy)")},
+    {"a missing source", [](Scene& scene) { MakeFolder(scene.destination, 0755); },
+     Unreachable("source path \"SRC\"", "No such file or directory (opening the folder)")},
+    {"a missing destination",
+     [](Scene& scene) {
+         MakeFolder(scene.source, 0755);
+         Put(scene, "big-1.txt", "small");
+     },
+     Unreachable("destination path \"DST\"", "No such file or directory (opening the folder)")},
+    {"a source that is a file",
+     [](Scene& scene) {
+         WriteFile(scene.source, "not a folder");
+         MakeFolder(scene.destination, 0755);
+     },
+     Unreachable("source path \"SRC\"", "Not a directory (opening the folder)")},
     {"a source its user may not open",
      [](Scene& scene) {
          MakeFolder(scene.source, 0700);
@@ -101,8 +115,15 @@ const FailureCase kCases[] = {
          Put(scene, "big-1.txt", "small");
          scene.asUser = true;
      },
-     {"Warning     The source path \"SRC\" is not accessible! I will try again in 3600 seconds.",
-      "Warning     Reason: Permission denied (opening the folder)"}},
+     Unreachable("source path \"SRC\"", "Permission denied (opening the folder)")},
+    {"a destination its user may not write in",
+     [](Scene& scene) {
+         MakeFolder(scene.source, 0777);
+         MakeFolder(scene.destination, 0755);
+         Put(scene, "big-1.txt", "small");
+         scene.asUser = true;
+     },
+     FailedMove("Permission denied (renaming the file into the destination)")},
 };
 
 std::string Placed(std::string event, const Scene& scene) {
@@ -135,9 +156,9 @@ TEST(FailureReasonTest, EachFailureNamesItsCause) {
         const std::string runtime = dir / "run";
         MakeFolder(runtime, 0700);
         ASSERT_EQ(chown(runtime.c_str(), user.Uid(), user.Gid()), 0);
-        ChildProcess program(scene.asUser ? user.Command(command) : command, dir.Path(),
-                             {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C",
-                              "XDG_RUNTIME_DIR=" + runtime});
+        ChildProcess program(
+            scene.asUser ? user.Command(command) : command, dir.Path(),
+            {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C", "XDG_RUNTIME_DIR=" + runtime});
         program.WaitForLines(kStartUpEvents + c.events.size());
         program.Signal(SIGTERM);
         const int status = program.Wait();

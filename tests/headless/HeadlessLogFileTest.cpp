@@ -18,7 +18,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 // With logging on, every event the program prints is one record of its log, from the six
-// start-up events through the missing source's warning and its reason to the shutdown, and the next run goes on after the last record.
+// start-up events through the missing source's warning and its reason to the shutdown, and the
+// next run goes on after the last record.
 TEST(HeadlessLogFileTest, EveryEventIsOneRecordAndARestartGoesOn) {
     TempDir dir;
     TempDir runtime;

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +31,7 @@ bool WriteUncachedFile(const std::string& path) {
     bool written = true;
     for (std::size_t done = 0; written && done < kSize; done += chunk.size())
         written = write(fd, chunk.data(), chunk.size()) == ssize_t(chunk.size());
-    written = written && fdatasync(fd) == 0 &&
-              posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    written = written && fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
     close(fd);
     return written;
 }
@@ -44,8 +43,10 @@ double BytesDone(const std::string& message) {
     std::smatch match;
     if (!std::regex_match(message, match, progress)) return -1;
     const std::string unit = match[2];
-    const double scale = unit == "bytes" ? 1 : unit == "KB" ? 1 << 10 : unit == "MB" ? 1 << 20
-                                                                                       : 1 << 30;
+    const double scale = unit == "bytes" ? 1
+                         : unit == "KB"  ? 1 << 10
+                         : unit == "MB"  ? 1 << 20
+                                         : 1 << 30;
     return std::strtod(match[1].str().c_str(), nullptr) * scale;
 }
 
@@ -60,9 +61,9 @@ TEST(ProgressTest, ALongCopyIsToldToTheServiceManagerAsItGoes) {
     TempDir destination("/dev/shm");
     ASSERT_EQ(mkdir((dir / "in").c_str(), 0755), 0);
     ASSERT_TRUE(WriteUncachedFile(dir / "in/big.bin"));
-    WriteFile(dir / "progress.ini", "[General]\nSourcePath=in\nDestinationPath=" +
-                                        destination.Path() +
-                                        "\nWildCard=*.bin\nScanTime=3600\nSettleTime=0\n");
+    WriteFile(dir / "progress.ini",
+              "[General]\nSourcePath=in\nDestinationPath=" + destination.Path() +
+                  "\nWildCard=*.bin\nScanTime=3600\nSettleTime=0\n");
     NotifySocket manager(dir / "notify");
     ASSERT_TRUE(manager.IsBound());
     ChildProcess program(
