@@ -51,6 +51,9 @@ void CJobStatus::CopyBegun(const std::string& name, std::uint64_t size) {
     m_copyDone = 0;
     m_copyBegun = now;
     m_bProgressShown = false;
+    // The scan that was planned is the one under way.
+    if (m_nextScan != 0) ++m_version;
+    m_nextScan = 0;
 }
 
 void CJobStatus::CopyAdvanced(std::uint64_t done) {
@@ -64,8 +67,10 @@ void CJobStatus::CopyAdvanced(std::uint64_t done) {
     ++m_version;
 }
 
+// A copy delivered counts at once, so that the status tells of it while the cycle goes on.
 void CJobStatus::CopyEnded(bool delivered) {
     const SteadyClock::time_point now = m_steadyNow();
+    const std::time_t wallNow = ClockNow();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bCopying = false;
     if (delivered) {
@@ -73,7 +78,9 @@ void CJobStatus::CopyEnded(bool delivered) {
         std::string copy = "\"" + Escaped(m_strCopyName) + "\", " + FormatBytes(m_copySize);
         if (seconds > 0) copy += " at " + FormatBytes(std::uint64_t(m_copySize / seconds)) + "/s";
         m_strLastCopy = std::move(copy);
-        m_bCopiedThisCycle = true;
+        ++m_movedFiles;
+        m_lastMoveTime = wallNow;
+        ++m_copiesThisCycle;
     }
     if (m_bProgressShown || delivered) ++m_version;
     m_bProgressShown = false;
@@ -83,13 +90,15 @@ void CJobStatus::CycleEnded(int moved, const std::string& problem, std::time_t n
     const std::time_t now = ClockNow();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bCycleSeen = true;
-    if (moved > 0) {
-        m_movedFiles += std::uint64_t(moved);
+    // The copies were counted as they ended; the rest were renamed.
+    const int renamed = moved - m_copiesThisCycle;
+    if (renamed > 0) {
+        m_movedFiles += std::uint64_t(renamed);
         m_lastMoveTime = now;
         // A cycle renames all its files or copies them all: renamed files have no rate to show.
-        if (!m_bCopiedThisCycle) m_strLastCopy.clear();
+        if (m_copiesThisCycle == 0) m_strLastCopy.clear();
     }
-    m_bCopiedThisCycle = false;
+    m_copiesThisCycle = 0;
     m_strProblem = problem;
     m_nextScan = nextScan;
     ++m_version;
@@ -130,7 +139,7 @@ std::string CJobStatus::ProgressLine() const {
 std::string CJobStatus::StateLine() const {
     if (m_bPaused) return "Paused";
     if (!m_strProblem.empty()) return Escaped(m_strProblem);
-    if (!m_bCycleSeen) return "Starting";
+    if (!m_bCycleSeen && m_movedFiles == 0) return "Starting";
     std::string line;
     if (m_movedFiles == 0) {
         line = "No file moved yet";

@@ -49,7 +49,7 @@ private:
     // The last file a cycle moved, and when; with its size and rate when it was copied.
     std::time_t m_lastMoveTime = 0;
     std::string m_strLastCopy;
-    bool m_bCopiedThisCycle = false;
+    int m_copiesThisCycle = 0;
     // The copy under way.
     bool m_bCopying = false;
     std::string m_strCopyName;

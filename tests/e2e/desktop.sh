@@ -249,6 +249,43 @@ start_status_notifier_host() {
         string:org.kde.StatusNotifierHost-e2e >/dev/null
 }
 
+# A notification daemon, dunst, and dbus-monitor writing the Notify calls it is sent and its
+# answers to $work/monitor.log, the monitor's PID in $monitor_pid.
+start_notification_capture() {
+    dunst 2>"$work/dunst.log" &
+    pids+=($!)
+    wait_until 30 bus_has_name org.freedesktop.Notifications || fail "dunst did not come up"
+    dbus-monitor --session \
+        "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
+        "type='method_return',sender='org.freedesktop.Notifications'" >"$work/monitor.log" 2>&1 &
+    monitor_pid=$!
+    pids+=($monitor_pid)
+    wait_until 10 grep -q NameAcquired "$work/monitor.log" || fail "dbus-monitor did not start"
+}
+notification_count() { grep -c 'member=Notify' "$work/monitor.log" || true; }
+notifications_at_least() { [ "$(notification_count)" -ge "$1" ]; }
+
+# notifications_in MONITOR_LOG: each Notify call that dbus-monitor wrote there, one a line: the
+# id it replaces, the id its reply gives, its title, its text (its lines joined by "\n") and the
+# application's name.
+notifications_in() {
+    awk '
+        /^method call/ && /member=Notify/ { match($0, /serial=[0-9]+/); serial = substr($0, RSTART + 7, RLENGTH - 7); field = 0; call = 1; next }
+        /^method return/ { match($0, /reply_serial=[0-9]+/); reply = substr($0, RSTART + 13, RLENGTH - 13); call = 0; ret = 1; next }
+        /^(method|signal|error)/ { call = 0; ret = 0; next }
+        call && /^   [a-z]/ { field++
+            value = $0; sub(/^   [a-z0-9]+ /, "", value)
+            if (field == 1) app[serial] = value
+            if (field == 2) replaces[serial] = value
+            if (field == 4) title[serial] = value
+            if (field == 5) { text[serial] = value; order[++n] = serial }
+            next }
+        call && field == 5 { text[serial] = text[serial] "\\n" $0 }
+        ret && /^   uint32/ { id[reply] = $2; ret = 0 }
+        END { for (i = 1; i <= n; i++) { s = order[i]; printf "%s\t%s\t%s\t%s\t%s\n", replaces[s], id[s], title[s], text[s], app[s] } }
+    ' "$1"
+}
+
 # The bus name of the first item the watcher knows, which registered with it.
 registered_item() {
     bus_call --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \

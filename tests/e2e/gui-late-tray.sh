@@ -20,6 +20,7 @@ start_session_bus
 # folder the program starts in, and as long as makes the warning 90 characters.
 source_name=gone/abcdefghijklmnopq
 warning="The source path \"$source_name\" is not accessible! I will try again in 1 seconds."
+reason="Reason: No such file or directory (opening the folder)"
 [ ${#warning} = 90 ] || fail "the warning is ${#warning} characters, not 90"
 write_config 1
 sed -i "s|^SourcePath=.*|SourcePath=$source_name|" "$work/sorvane.ini"
@@ -89,20 +90,19 @@ dbus-monitor --session "type='method_call',interface='org.freedesktop.Notificati
 monitor_pid=$!
 pids+=($monitor_pid)
 wait_until 10 grep -q NameAcquired "$work/monitor.log" || fail "dbus-monitor did not start"
-notify_calls() { grep -c 'member=Notify' "$work/monitor.log" || true; }
-notified() { [ "$(notify_calls)" -ge 1 ]; }
+notified() { notifications_at_least 1; }
 
 : >"$log_file"
 start_without_tray
-[ "$(notify_calls)" = 0 ] || fail "a notification without a host"
+[ "$(notification_count)" = 0 ] || fail "a notification without a host"
 
 start_status_notifier_host
 within_two_seconds "icon registered with the host that came" registered_item
 item=$(registered_item)
 wait_until 10 main_window_hidden || fail "the window did not go to the host that came"
 wait_until 15 notified || fail "the next warning was no notification"
-grep -A6 'member=Notify' "$work/monitor.log" | grep -q -F "string \"$warning" ||
-    fail "the notification does not carry the warning"
+notifications_in "$work/monitor.log" | cut -f4 | grep -q -x -F "\"$warning\\n$reason\"" ||
+    fail "the notification does not carry the warning and its reason"
 # The host asks for the menu where the user clicked; the program draws it there.
 bus_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.ContextMenu \
     int32:900 int32:40 >/dev/null

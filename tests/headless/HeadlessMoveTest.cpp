@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "headless/EventLine.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-// The event line without its date and time: label, blank, text. Dates and times of the C
-// locale hold no blank.
-std::string LabelAndText(const std::string& line) {
-    const std::size_t date = line.find(' ', 12);
-    const std::size_t text = line.find(' ', date + 1);
-    return line.substr(0, 12) + line.substr(text + 1);
-}
 
 const std::vector<std::string> kNames = {"report.txt", "100%.txt", "-dash.txt", "caf\xC3\xA9.txt",
                                          "\xFF\xFE.txt"};

@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "headless/EventLine.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-// The event line without its date and time: "Information text".
-std::string LabelAndText(const std::string& line) {
-    // label (11) + blank + date + blank + time + blank + text; dates and times of the C locale
-    // hold no blank.
-    const std::size_t date = line.find(' ', 12);
-    const std::size_t text = line.find(' ', date + 1);
-    return line.substr(0, 12) + line.substr(text + 1);
-}
 
 class HeadlessProgramTest : public testing::Test {
 protected:

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -54,6 +53,8 @@ TEST_F(ServiceTest, LinesCarryTheirLevelOnlyWhenStandardOutputIsTheJournal) {
         EXPECT_EQ(lines[6].rfind(c.warning, 0), 0u) << c.what << ": " << lines[6];
         EXPECT_NE(lines[6].find("The source path \"in\" is not accessible!"), std::string::npos);
         EXPECT_EQ(lines[7].rfind(c.warning, 0), 0u) << c.what << ": " << lines[7];
+        EXPECT_NE(lines[7].find("Reason: No such file or directory (opening the folder)"),
+                  std::string::npos);
         child.Signal(SIGTERM);
         const int status = child.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
@@ -93,6 +94,13 @@ TEST_F(ServiceTest, TellsTheServiceManagerItIsReadyAndStopping) {
     // in the pipe already.
     EXPECT_GE(child.WaitForLines(6, 1).size(), 6u) << child.Errors();
     EXPECT_EQ(child.WaitForLines(8).size(), 8u) << child.Errors();
+    // Between the two, the job's status as it changes, the missing source last.
+    std::string message;
+    while ((message = manager.Receive()).rfind("STATUS=", 0) == 0)
+        if (message.find("is not accessible!") != std::string::npos) break;
+    EXPECT_EQ(message,
+              "STATUS=good: The source path \"in\" is not accessible! I will try again in 3600 "
+              "seconds.");
     child.Signal(SIGTERM);
     EXPECT_EQ(manager.ReceiveState(), "STOPPING=1");
     const int status = child.Wait();
