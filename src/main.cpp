@@ -33,7 +33,7 @@ void PrintUsage() {
         "                       next scan would move; moves nothing\n"
         "  --install-autostart  start with this configuration at every login to the desktop\n"
         "  --remove-autostart   no longer start with this configuration at login\n"
-        "  --help               show this text\n"
+        "  -h, --help           show this text\n"
         "  --version            show the version\n",
         kUsage);
 }

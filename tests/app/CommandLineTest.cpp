@@ -22,6 +22,8 @@ const Case kCases[] = {
     {{"first.ini", "second.ini"}, "first.ini", false, false, false},
     {{"--headless", "a.ini", "--help"}, "a.ini", true, false, true},
     {{"--version"}, nullptr, false, true, false},
+    {{"-h"}, nullptr, true, false, false},
+    {{"a.ini", "-h"}, "a.ini", true, false, false},
     {{"--check", "a.ini"}, "a.ini", false, false, false},
     {{"", "a.ini"}, "", false, false, false},
 };
