@@ -15,15 +15,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
@@ -59,6 +50,15 @@ void ForEachKey(const std::string& path, std::string_view section, Visit visit) 
 
 }  // namespace
 
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 int CIniFile::HasSection(const std::string& section) const {
     int found = 0;
     ForEachKey(m_strPath, section, [&](std::string_view, std::string_view) { return found = 1; });
@@ -79,4 +79,13 @@ std::string CIniFile::ReadWholeString(const std::string& key, const std::string&
         return true;
     });
     return value;
+}
+
+std::vector<std::string> CIniFile::ReadKeyNames(const std::string& section) const {
+    std::vector<std::string> names;
+    ForEachKey(m_strPath, section, [&](std::string_view name, std::string_view) {
+        names.emplace_back(name);
+        return false;
+    });
+    return names;
 }
