@@ -20,10 +20,14 @@ bool CHeadlessFrontEnd::CreateWindows(CEventHub& events) {
     return true;
 }
 
-void CHeadlessFrontEnd::RunMessageLoop() {
+void CHeadlessFrontEnd::RunMessageLoop(const std::function<void()>& reload) {
     pollfd watched{CSignalPipe::GetReadFd(), POLLIN, 0};
     for (;;) {
         if (poll(&watched, 1, -1) < 0 && errno != EINTR) return;
-        if (CSignalPipe::ReadSignal() != 0) return;
+        const int number = CSignalPipe::ReadSignal();
+        if (number == SIGHUP)
+            reload();
+        else if (number != 0)
+            return;
     }
 }

@@ -4,7 +4,7 @@
 #include "app/IFrontEnd.h"
 
 // The front end without a display: no window, events on standard output, messages on
-// standard error, and SIGTERM, SIGINT or SIGHUP for the end of the session. Its event lines
+// standard error, SIGTERM or SIGINT for the end of the session and SIGHUP for a reload. Its event lines
 // outlive the program's events, so that the last of them reaches standard output too.
 class CHeadlessFrontEnd : public IFrontEnd {
 public:
@@ -13,7 +13,7 @@ public:
     bool CreateWindows(CEventHub& events) override;
     void SetDocumentTitle(const std::string&) override {}
     void HideMainWindow() override {}
-    void RunMessageLoop() override;
+    void RunMessageLoop(const std::function<void()>& reload) override;
     void HideWindows() override {}
     void DestroyWindows() override {}
 

@@ -39,25 +39,67 @@ std::string CSorvaneDoc::GetTitle() const {
 }
 
 void CSorvaneDoc::StartMover() {
+    Announce(m_settings);
+    ApplyToWorker();
+    m_worker.Start();
+}
+
+void CSorvaneDoc::Reload() {
+    CSettings settings;
+    std::string refusal;
+    if (!settings.Read(GetPathName(), refusal)) {
+        m_reporter.ReportWarning(
+            "The configuration file \"%s\" was read again and is refused, so the settings stay "
+            "as they were: %s",
+            GetPathName().c_str(), refusal.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    const CSettings& latest = m_pReloaded ? *m_pReloaded : m_settings;
+    if (!settings.IsLogFileEnabled())
+        m_events.EndLog();
+    else if (!latest.IsLogFileEnabled() ||
+             settings.GetLogFileDirectory() != latest.GetLogFileDirectory() ||
+             settings.GetLogFileName() != latest.GetLogFileName())
+        m_events.PrepareLog(settings.GetLogFileDirectory(), settings.GetLogFileName());
+    Announce(settings);
+    m_pReloaded = std::make_unique<CSettings>(std::move(settings));
+}
+
+void CSorvaneDoc::Announce(const CSettings& settings) {
     m_reporter.ReportInformation("Sorvane v%s started", kVersionText);
     m_reporter.ReportInformation("Using configuration file \"%s\"", GetPathName().c_str());
-    m_reporter.ReportInformation("Source path \"%s\"", m_settings.GetSourcePath().c_str());
+    m_reporter.ReportInformation("Source path \"%s\"", settings.GetSourcePath().c_str());
     m_reporter.ReportInformation("Destination path \"%s\"",
-                                 m_settings.GetDestinationPath().c_str());
-    m_reporter.ReportInformation("Wild card \"%s\"", m_settings.GetWildCard().c_str());
-    m_reporter.ReportInformation("Scan Time: %u seconds", m_settings.GetScanTime());
+                                 settings.GetDestinationPath().c_str());
+    m_reporter.ReportInformation("Wild card \"%s\"", settings.GetWildCard().c_str());
+    m_reporter.ReportInformation("Scan Time: %u seconds", settings.GetScanTime());
+    for (const std::string& warning : settings.GetWarnings())
+        m_reporter.ReportWarning("%s", warning.c_str());
     // A user who may rename or replace entries in such a folder can swap in a symlink and steer
     // what root reads or writes; as anyone else the mover can do no more than its user could.
     if (geteuid() == 0)
         for (const std::string& folder : FoldersOthersMayChangeOnEither(
-                 m_settings.GetSourcePath(), m_settings.GetDestinationPath()))
+                 settings.GetSourcePath(), settings.GetDestinationPath()))
             m_reporter.ReportWarning(
                 "The folder \"%s\" can be changed by other users (theirs, or writable by others "
                 "without the sticky bit): moving files through it as root is unsafe",
                 folder.c_str());
+}
+
+void CSorvaneDoc::ApplyToWorker() {
     m_worker.SetInterval(m_settings.GetScanTime() * 1000u);  // wraps modulo 2^32, as it always has
     m_worker.FollowArrivals(m_settings.IsWatchEnabled() ? &m_arrivals : nullptr);
-    m_worker.Start();
+}
+
+void CSorvaneDoc::TakeReloadedSettings() {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    if (!m_pReloaded) return;
+    m_settings = std::move(*m_pReloaded);
+    m_pReloaded.reset();
+    // A log whose settings changed was prepared by the reload; the next OpenLog opens it.
+    m_bLogSettled = false;
+    ApplyToWorker();
 }
 
 void CSorvaneDoc::OnCloseDocument() {
@@ -67,6 +109,7 @@ void CSorvaneDoc::OnCloseDocument() {
 }
 
 CycleOutcome CSorvaneDoc::RunCycle(CStopSignal stop) {
+    TakeReloadedSettings();
     if (!m_bLogSettled) {
         if (!m_events.OpenLog([&stop] { return !stop.Requested(); })) return {};
         m_bLogSettled = true;

@@ -76,6 +76,24 @@ void CEventHub::PrepareLog(const std::string& directory, const std::string& file
     m_logState = LogState::kOpening;
 }
 
+void CEventHub::EndLog() {
+    std::unique_ptr<CCyclicLog> log;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_logState = LogState::kNone;
+        log = std::move(m_pLog);
+    }
+    ReleaseLog(std::move(log));
+}
+
+// A batch under way may still write to the log it took: once the batch is done the log goes,
+// and its name is free for the next.
+void CEventHub::ReleaseLog(std::unique_ptr<CCyclicLog> log) {
+    if (!log) return;
+    Flush();
+    log.reset();
+}
+
 void CEventHub::AddEvent(int type, std::string text, std::time_t when) {
     bool wake = false;
     {
@@ -92,12 +110,15 @@ void CEventHub::AddEvent(int type, std::string text, std::time_t when) {
 int CEventHub::OpenLog(const std::function<bool()>& keepWaiting) {
     std::string directory;
     std::string fileName;
+    std::unique_ptr<CCyclicLog> previous;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_logState != LogState::kOpening) return 1;
         directory = m_strLogDirectory;
         fileName = m_strLogFileName;
+        previous = std::move(m_pLog);
     }
+    ReleaseLog(std::move(previous));
     CLogNameWait wait(*this, fileName, keepWaiting);
     auto log =
         std::make_unique<CCyclicLog>(directory, fileName, 0, kLogLineWidth, kLogLineCount, &wait);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include <signal.h>
+
 #include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"
 #include "platform/MessageBox.h"
@@ -58,8 +60,10 @@ void CQtFrontEnd::HideMainWindow() {
     m_pFrame->HideAfterStartUp();
 }
 
-void CQtFrontEnd::RunMessageLoop() {
+void CQtFrontEnd::RunMessageLoop(const std::function<void()>& reload) {
+    m_reload = reload;
     QApplication::exec();
+    m_reload = nullptr;
 }
 
 void CQtFrontEnd::HideWindows() {
@@ -74,7 +78,12 @@ void CQtFrontEnd::DestroyWindows() {
 }
 
 void CQtFrontEnd::OnSignal() {
-    if (CSignalPipe::ReadSignal() == 0) return;
+    const int number = CSignalPipe::ReadSignal();
+    if (number == 0) return;
+    if (number == SIGHUP) {
+        if (m_reload) m_reload();
+        return;
+    }
     if (m_pFrame)
         m_pFrame->EndSession();
     else
