@@ -4,8 +4,8 @@
 #include "app/IFrontEnd.h"
 
 // The front end without a display: no window, events on standard output, messages on
-// standard error, SIGTERM or SIGINT for the end of the session and SIGHUP for a reload. Its event lines
-// outlive the program's events, so that the last of them reaches standard output too.
+// standard error, SIGTERM or SIGINT for the end of the session and SIGHUP for a reload. Its event
+// lines outlive the program's events, so that the last of them reaches standard output too.
 class CHeadlessFrontEnd : public IFrontEnd {
 public:
     CHeadlessFrontEnd();

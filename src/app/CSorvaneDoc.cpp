@@ -70,8 +70,7 @@ void CSorvaneDoc::Announce(const CSettings& settings) {
     m_reporter.ReportInformation("Sorvane v%s started", kVersionText);
     m_reporter.ReportInformation("Using configuration file \"%s\"", GetPathName().c_str());
     m_reporter.ReportInformation("Source path \"%s\"", settings.GetSourcePath().c_str());
-    m_reporter.ReportInformation("Destination path \"%s\"",
-                                 settings.GetDestinationPath().c_str());
+    m_reporter.ReportInformation("Destination path \"%s\"", settings.GetDestinationPath().c_str());
     m_reporter.ReportInformation("Wild card \"%s\"", settings.GetWildCard().c_str());
     m_reporter.ReportInformation("Scan Time: %u seconds", settings.GetScanTime());
     for (const std::string& warning : settings.GetWarnings())

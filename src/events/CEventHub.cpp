@@ -74,6 +74,7 @@ void CEventHub::PrepareLog(const std::string& directory, const std::string& file
     m_strLogDirectory = directory;
     m_strLogFileName = fileName;
     m_logState = LogState::kOpening;
+    ++m_nLogSettings;
 }
 
 void CEventHub::EndLog() {
@@ -81,6 +82,7 @@ void CEventHub::EndLog() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_logState = LogState::kNone;
+        ++m_nLogSettings;
         log = std::move(m_pLog);
     }
     ReleaseLog(std::move(log));
@@ -110,12 +112,14 @@ void CEventHub::AddEvent(int type, std::string text, std::time_t when) {
 int CEventHub::OpenLog(const std::function<bool()>& keepWaiting) {
     std::string directory;
     std::string fileName;
+    std::uint64_t settings = 0;
     std::unique_ptr<CCyclicLog> previous;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_logState != LogState::kOpening) return 1;
         directory = m_strLogDirectory;
         fileName = m_strLogFileName;
+        settings = m_nLogSettings;
         previous = std::move(m_pLog);
     }
     ReleaseLog(std::move(previous));
@@ -125,9 +129,12 @@ int CEventHub::OpenLog(const std::function<bool()>& keepWaiting) {
     ReportWarnings(*log);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_logState = log->IsOpen() ? LogState::kOpen : LogState::kNone;
-        // Kept even without a file: its name stays taken until the close.
-        m_pLog = std::move(log);
+        // Settings that changed while it opened name another log, which the next OpenLog opens.
+        if (settings == m_nLogSettings) {
+            m_logState = log->IsOpen() ? LogState::kOpen : LogState::kNone;
+            // Kept even without a file: its name stays taken until the close.
+            m_pLog = std::move(log);
+        }
     }
     m_wakeCondition.notify_one();
     return wait.IsGivenUp() ? 0 : 1;

@@ -87,6 +87,8 @@ private:
     LogState m_logState = LogState::kNone;
     std::string m_strLogDirectory;
     std::string m_strLogFileName;
+    // Counts PrepareLog and EndLog: a log opened for settings that changed meanwhile is not kept.
+    std::uint64_t m_nLogSettings = 0;
     std::unique_ptr<CCyclicLog> m_pLog;
 
     mutable std::mutex m_listMutex;

@@ -1,9 +1,9 @@
 #include "ui/CQtFrontEnd.h"
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QSessionManager>
-
-#include <signal.h>
 
 #include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"

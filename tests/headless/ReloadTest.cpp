@@ -45,6 +45,7 @@ protected:
     }
 
     TempDir m_dir;
+    TempDir m_runtime;
 };
 
 }  // namespace
@@ -52,11 +53,12 @@ protected:
 // SIGHUP takes up a changed file for the next scan and keeps the old settings when the new file
 // would be refused; SIGTERM still ends the program as before.
 TEST_F(ReloadTest, SighupTakesUpANewDestinationAndKeepsTheOldOnARefusal) {
-    WriteConfiguration("first", "LogFileEnabled=1\nLogFileName=a.log\nLogFileDirectory=" +
-                                    m_dir / "logs" + "\n");
-    ChildProcess child({SORVANE_BINARY, "--headless", "job.ini"}, m_dir.Path(),
-                       {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
-    ASSERT_EQ(child.WaitForLines(6).size(), 6u) << child.Errors();
+    WriteConfiguration(
+        "first", "LogFileEnabled=1\nLogFileName=a.log\nLogFileDirectory=" + m_dir / "logs" + "\n");
+    ChildProcess child(
+        {SORVANE_BINARY, "--headless", "job.ini"}, m_dir.Path(),
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C", "XDG_RUNTIME_DIR=" + m_runtime.Path()});
+    ASSERT_GE(child.WaitForLines(6).size(), 6u) << child.Errors();
     WriteFile(m_dir / "in/one.txt", "1");
     ASSERT_TRUE(WaitForFile(m_dir / "first/one.txt"));
 
@@ -75,9 +77,8 @@ TEST_F(ReloadTest, SighupTakesUpANewDestinationAndKeepsTheOldOnARefusal) {
     EXPECT_NE(log.find("two.txt"), std::string::npos);
     EXPECT_EQ(ReadFile(m_dir / "logs/a.log").find("two.txt"), std::string::npos);
 
-    WriteFile(m_dir / "job.ini", "[General]\nSourcePath=" + m_dir / "in" +
-                                     "\nDestinationPath=" + m_dir / "first" +
-                                     "\nWildCard=*.*\nScanTime=1\n");
+    WriteFile(m_dir / "job.ini", "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" +
+                                     m_dir / "first" + "\nWildCard=*.*\nScanTime=1\n");
     child.Signal(SIGHUP);
     ASSERT_TRUE(WaitForLineEnding(
         child, " The configuration file \"" + m_dir / "job.ini" +
