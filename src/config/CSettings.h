@@ -18,9 +18,9 @@ enum class NotifyMode {
     kNews,   // a problem that is new or has changed, and one that has cleared
 };
 
-// The configuration values: a plain value, read once at start and only read afterwards. The
-// keys, their defaults and how each is read and shown are the table of SettingKeys.h; a value
-// made in code (a test's) starts empty.
+// The configuration values: a plain value, read at start (a reload reads a new one) and only
+// read afterwards. The keys, their defaults and how each is read and shown are the table of
+// SettingKeys.h; a value made in code (a test's) starts empty.
 class CSettings {
 public:
     std::string GetSourcePath() const { return m_strSourcePath; }

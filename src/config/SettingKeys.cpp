@@ -41,8 +41,8 @@ bool TakePath(const std::string& value, std::string& path, const char* key, cons
 // A number as sscanf "%u" reads it; a value without a digit leaves it as it was.
 template <std::uint32_t CSettings::*number>
 constexpr SettingKey NumberKey(const char* name, const char* defaultValue,
-                               void (*warn)(const SettingKey&, const std::string&,
-                                            const CSettings&, Warnings&)) {
+                               void (*warn)(const SettingKey&, const std::string&, const CSettings&,
+                                            Warnings&)) {
     return {name,
             defaultValue,
             false,
@@ -74,12 +74,6 @@ void WarnUnlessPlain(const SettingKey& key, const std::string& text, std::uint32
         std::string(key.name) + " \"" + text + "\" is read as " + std::to_string(value);
     if (what) warning += std::string(": ") + what + (value ? " is on" : " is off");
     warnings.push_back(warning);
-}
-
-template <std::uint32_t CSettings::*number>
-void WarnAsNumber(const SettingKey& key, const std::string& text, const CSettings& settings,
-                  Warnings& warnings) {
-    WarnUnlessPlain(key, text, settings.*number, nullptr, warnings);
 }
 
 void WarnOverADay(const SettingKey& key, std::uint32_t seconds, const char* meaning,
@@ -114,19 +108,15 @@ void WarnSettleTime(const SettingKey& key, const std::string& text, const CSetti
                  "a file moves only once it has stood unchanged that long", warnings);
 }
 
-void WarnWatch(const SettingKey& key, const std::string& text, const CSettings& settings,
-               Warnings& warnings) {
-    WarnUnlessPlain(key, text, settings.IsWatchEnabled(), "watching the source folder", warnings);
-}
+constexpr char kWatching[] = "watching the source folder";
+constexpr char kQuietIdle[] = "quiet idle";
+constexpr char kLogging[] = "logging";
 
-void WarnQuietIdle(const SettingKey& key, const std::string& text, const CSettings& settings,
-                   Warnings& warnings) {
-    WarnUnlessPlain(key, text, settings.IsQuietIdle(), "quiet idle scans", warnings);
-}
-
-void WarnLogFileEnabled(const SettingKey& key, const std::string& text, const CSettings& settings,
-                        Warnings& warnings) {
-    WarnUnlessPlain(key, text, settings.IsLogFileEnabled(), "logging", warnings);
+// A switch: nonzero turns on what it names.
+template <std::uint32_t CSettings::*number, const char* what>
+void WarnAsSwitch(const SettingKey& key, const std::string& text, const CSettings& settings,
+                  Warnings& warnings) {
+    WarnUnlessPlain(key, text, settings.*number, what, warnings);
 }
 
 // A relative path follows the working directory, which a service or an autostart does not
@@ -219,7 +209,7 @@ constexpr SettingKey kKeys[] = {
      [](const CSettings& settings) { return settings.m_strWildCard; }, nullptr},
     NumberKey<&CSettings::m_nScanTime>("ScanTime", "0", &WarnScanTime),
     NumberKey<&CSettings::m_nSettleTime>("SettleTime", "2", &WarnSettleTime),
-    NumberKey<&CSettings::m_bWatch>("Watch", "0", &WarnWatch),
+    NumberKey<&CSettings::m_bWatch>("Watch", "0", &WarnAsSwitch<&CSettings::m_bWatch, kWatching>),
     {"Exclude", "", true, false,
      [](const std::string& value, CSettings& settings, std::string&) {
          settings.m_arrExcludePatterns = SplitPatterns(value);
@@ -233,14 +223,15 @@ constexpr SettingKey kKeys[] = {
      },
      [](const CSettings& settings) { return WordText(kOnConflictWords, settings.m_eOnConflict); },
      nullptr},
-    NumberKey<&CSettings::m_bQuietIdle>("QuietIdle", "0", &WarnQuietIdle),
+    NumberKey<&CSettings::m_bQuietIdle>("QuietIdle", "0",
+                                        &WarnAsSwitch<&CSettings::m_bQuietIdle, kQuietIdle>),
     {"Notify", "every", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakeWord("Notify", value, kNotifyWords, settings.m_eNotify, refusal);
      },
-     [](const CSettings& settings) { return WordText(kNotifyWords, settings.m_eNotify); },
-     nullptr},
-    NumberKey<&CSettings::m_bLogFileEnabled>("LogFileEnabled", "0", &WarnLogFileEnabled),
+     [](const CSettings& settings) { return WordText(kNotifyWords, settings.m_eNotify); }, nullptr},
+    NumberKey<&CSettings::m_bLogFileEnabled>(
+        "LogFileEnabled", "0", &WarnAsSwitch<&CSettings::m_bLogFileEnabled, kLogging>),
     {"LogFileName", "", false, true,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          settings.m_strLogFileName = value;

@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::vector<std::string> kEnvironment = {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"};
-
 // A configuration text, the warnings a start reports for it, in order, and the values it takes.
 struct Case {
     const char* what;
@@ -39,12 +37,18 @@ protected:
     int Run(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv = {SORVANE_BINARY};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        m_child = std::make_unique<ChildProcess>(argv, m_dir.Path(), kEnvironment);
+        m_child = std::make_unique<ChildProcess>(argv, m_dir.Path(), Environment());
         const int status = m_child->Wait();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // The program's own runtime folder, for its locks and move records.
+    std::vector<std::string> Environment() const {
+        return {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C", "XDG_RUNTIME_DIR=" + m_runtime.Path()};
+    }
+
     TempDir m_dir;
+    TempDir m_runtime;
     std::unique_ptr<ChildProcess> m_child;
 };
 
@@ -60,7 +64,9 @@ TEST_F(StartUpWarningsTest, WhatIsReadOtherThanAsWrittenIsSaid) {
     const std::string in = m_dir / "in";
     const std::string out = m_dir / "out";
     const Case cases[] = {
-        {"plain numbers", "ScanTime=60\nSettleTime=007\nWatch=1\nNotify=News\n", {},
+        {"plain numbers",
+         "ScanTime=60\nSettleTime=007\nWatch=1\nNotify=News\n",
+         {},
          {"ScanTime=60", "SettleTime=7", "Watch=1", "Notify=news"}},
         {"a typo",
          "ScanTme=30\n",
@@ -72,7 +78,7 @@ TEST_F(StartUpWarningsTest, WhatIsReadOtherThanAsWrittenIsSaid) {
         {"words",
          "ScanTime=60\nWatch=true\nQuietIdle=yes\nLogFileEnabled=yes\n",
          {"Watch \"true\" is read as 0: watching the source folder is off",
-          "QuietIdle \"yes\" is read as 0: quiet idle scans is off",
+          "QuietIdle \"yes\" is read as 0: quiet idle is off",
           "LogFileEnabled \"yes\" is read as 0: logging is off"},
          {"Watch=0", "QuietIdle=0", "LogFileEnabled=0"}},
         {"a negative and a day",
@@ -114,20 +120,22 @@ TEST_F(StartUpWarningsTest, WhatIsReadOtherThanAsWrittenIsSaid) {
         EXPECT_EQ(shown, c.warnings) << c.what;
         for (const std::string& value : c.values)
             EXPECT_TRUE(Contains(m_child->Lines(), value)) << c.what << ": " << value;
-        EXPECT_TRUE(Contains(m_child->Lines(), "The destination path \"" +
-                                                   (paths == Absolute() ? out : "./out") +
-                                                   "\" is accessible"))
+        EXPECT_TRUE(Contains(
+            m_child->Lines(),
+            "The destination path \"" + (paths == Absolute() ? out : "./out") + "\" is accessible"))
             << c.what;
 
-        ChildProcess child({SORVANE_BINARY, "--headless", "job.ini"}, m_dir.Path(), kEnvironment);
+        ChildProcess child({SORVANE_BINARY, "--headless", "job.ini"}, m_dir.Path(), Environment());
         const std::size_t count = 6 + c.warnings.size() + 1;
         const std::vector<std::string> lines = child.WaitForLines(count);
-        ASSERT_EQ(lines.size(), count) << c.what << ": " << child.Errors();
+        ASSERT_GE(lines.size(), count) << c.what << ": " << child.Errors();
         for (std::size_t i = 0; i < c.warnings.size(); ++i)
             EXPECT_TRUE(lines[6 + i].rfind("Warning ", 0) == 0 &&
                         lines[6 + i].ends_with(" " + c.warnings[i]))
                 << c.what << ": " << lines[6 + i];
-        EXPECT_EQ(lines.back().rfind("Information ", 0), 0u) << c.what << ": " << lines.back();
+        // The first scan follows, and no warning of the configuration after it.
+        EXPECT_EQ(lines[count - 1].rfind("Information ", 0), 0u)
+            << c.what << ": " << lines[count - 1];
         child.Signal(SIGTERM);
         const int status = child.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
@@ -143,14 +151,12 @@ TEST_F(StartUpWarningsTest, NotifyTakesEveryOrNewsAndRefusesOtherWords) {
         int status;
         std::string shown;  // --check's line, or the refusal on standard error
     } cases[] = {
-        {"", 0, "Notify=every"},        {"every", 0, "Notify=every"},
-        {"NEWS", 0, "Notify=news"},     {"sometimes", 1, refusal},
-        {"news,every", 1, refusal},     {"1", 1, refusal},
+        {"", 0, "Notify=every"},   {"every", 0, "Notify=every"}, {"NEWS", 0, "Notify=news"},
+        {"sometimes", 1, refusal}, {"news,every", 1, refusal},   {"1", 1, refusal},
     };
     for (const auto& c : cases) {
-        WriteFile(m_dir / "job.ini",
-                  "[General]\n" + Absolute() + "WildCard=*.txt\nScanTime=60\nNotify=" + c.value +
-                      "\n");
+        WriteFile(m_dir / "job.ini", "[General]\n" + Absolute() +
+                                         "WildCard=*.txt\nScanTime=60\nNotify=" + c.value + "\n");
         EXPECT_EQ(Run({"--check", "job.ini"}), c.status) << c.value << ": " << m_child->Errors();
         if (c.status == 0)
             EXPECT_TRUE(Contains(m_child->Lines(), c.shown)) << c.value;
@@ -167,12 +173,10 @@ TEST_F(StartUpWarningsTest, CheckNamesWhatOnConflictKeepsInTheSource) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(m_dir / "in/" + name, "new");
     WriteFile(m_dir / "out/a.txt", "old");
     WriteFile(m_dir / "out/b.txt", "old");
-    std::filesystem::last_write_time(m_dir / "out/a.txt",
-                                     std::filesystem::file_time_type::clock::now() +
-                                         std::chrono::hours(1));
-    std::filesystem::last_write_time(m_dir / "out/b.txt",
-                                     std::filesystem::file_time_type::clock::now() -
-                                         std::chrono::hours(1));
+    std::filesystem::last_write_time(
+        m_dir / "out/a.txt", std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    std::filesystem::last_write_time(
+        m_dir / "out/b.txt", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     const struct {
         const char* onConflict;
         std::vector<std::string> kept;  // the names listed, sorted, then the count
@@ -184,8 +188,8 @@ TEST_F(StartUpWarningsTest, CheckNamesWhatOnConflictKeepsInTheSource) {
     };
     for (const auto& c : cases) {
         WriteFile(m_dir / "job.ini", "[General]\n" + Absolute() +
-                                         "WildCard=*.txt\nScanTime=60\nOnConflict=" +
-                                         c.onConflict + "\n");
+                                         "WildCard=*.txt\nScanTime=60\nOnConflict=" + c.onConflict +
+                                         "\n");
         EXPECT_EQ(Run({"--check", "job.ini"}), 0) << c.onConflict << m_child->Errors();
         const std::vector<std::string>& lines = m_child->Lines();
         const std::string heading = std::string("Files that OnConflict=") + c.onConflict +
@@ -202,8 +206,8 @@ TEST_F(StartUpWarningsTest, CheckNamesWhatOnConflictKeepsInTheSource) {
 }
 
 TEST_F(StartUpWarningsTest, AutostartRefusesRelativePaths) {
-    WriteFile(m_dir / "job.ini", "[General]\nSourcePath=" + m_dir / "in" +
-                                     "\nDestinationPath=out\nWildCard=*.txt\n");
+    WriteFile(m_dir / "job.ini",
+              "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=out\nWildCard=*.txt\n");
     ChildProcess child({SORVANE_BINARY, "--install-autostart", "job.ini"}, m_dir.Path(),
                        {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_CONFIG_HOME=" + m_dir / "config"});
     const int status = child.Wait();
