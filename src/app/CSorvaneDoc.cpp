@@ -24,6 +24,15 @@ std::vector<std::string> FoldersOthersMayChangeOnEither(const std::string& sourc
     return folders;
 }
 
+// Whether the log of the settings before is the log of the settings after: both none, or the
+// same name in the same folder.
+bool KeepTheSameLog(const CSettings& before, const CSettings& after) {
+    if (!before.IsLogFileEnabled() || !after.IsLogFileEnabled())
+        return !before.IsLogFileEnabled() && !after.IsLogFileEnabled();
+    return before.GetLogFileDirectory() == after.GetLogFileDirectory() &&
+           before.GetLogFileName() == after.GetLogFileName();
+}
+
 }  // namespace
 
 CSorvaneDoc::CSorvaneDoc(IEventQueue& events, CSettings settings)
@@ -54,15 +63,18 @@ void CSorvaneDoc::Reload() {
             GetPathName().c_str(), refusal.c_str());
         return;
     }
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    const CSettings& latest = m_pReloaded ? *m_pReloaded : m_settings;
-    if (!settings.IsLogFileEnabled())
-        m_events.EndLog();
-    else if (!latest.IsLogFileEnabled() ||
-             settings.GetLogFileDirectory() != latest.GetLogFileDirectory() ||
-             settings.GetLogFileName() != latest.GetLogFileName())
+    bool sameLog = false;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        sameLog = KeepTheSameLog(m_pReloaded ? *m_pReloaded : m_settings, settings);
+    }
+    // Before the worker can take the settings up, so that its next cycle opens the new log.
+    if (!sameLog && settings.IsLogFileEnabled())
         m_events.PrepareLog(settings.GetLogFileDirectory(), settings.GetLogFileName());
+    else if (!sameLog)
+        m_events.EndLog();
     Announce(settings);
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
     m_pReloaded = std::make_unique<CSettings>(std::move(settings));
 }
 
