@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -116,8 +117,9 @@ TEST_F(QtFrontEndTest, TheEndOfTheSessionShutsDownWithoutAsking) {
 // SIGHUP reads the configuration again, and the next scan takes the new settings up: here a
 // wildcard that only the new file names and a new destination.
 TEST_F(QtFrontEndTest, SighupReloadsTheConfiguration) {
+    std::filesystem::create_directories(m_dir / "in");
+    std::filesystem::create_directories(m_dir / "second");
     WriteFile(m_dir / "in/a.txt", "a");
-    WriteFile(m_dir / "second/.keep", "");
     WriteFile(m_dir / "mover.ini", "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" +
                                        m_dir / "out" + "\nWildCard=*.dat\nScanTime=1\n");
     QTimer poll;
@@ -127,9 +129,9 @@ TEST_F(QtFrontEndTest, SighupReloadsTheConfiguration) {
         EndWithSignal(SIGTERM);
     });
     EXPECT_EQ(RunAndEndSession([this, &poll](CMainFrame&) {
-                  WriteFile(m_dir / "mover.ini", "[General]\nSourcePath=" + m_dir / "in" +
-                                                     "\nDestinationPath=" + m_dir / "second" +
-                                                     "\nWildCard=*.txt\nScanTime=1\n");
+                  WriteFile(m_dir / "mover.ini",
+                            "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" +
+                                m_dir / "second" + "\nWildCard=*.txt\nScanTime=1\nSettleTime=0\n");
                   EndWithSignal(SIGHUP);
                   poll.start(100);
               }),
