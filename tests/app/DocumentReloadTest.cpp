@@ -32,7 +32,25 @@ protected:
                                              "\nLogFileDirectory=" + m_dir / "logs\n"));
     }
 
-    // Whether a line of the event list ends with text.
+    // Opens the file as a start does, and starts the worker.
+    bool Start(CSorvaneDoc& document) {
+        document.SetPathName(m_dir / "job.ini");
+        if (!document.OnOpenDocument(m_dir / "job.ini")) return false;
+        document.StartMover();
+        return true;
+    }
+
+    // Puts a file in the source; whether it reaches the folder within a generous guard.
+    bool Moves(const std::string& name, const std::string& folder) {
+        WriteFile(m_dir / "in" + "/" + name, "x");
+        for (int i = 0; i < 300; ++i) {
+            if (FileExists(m_dir / folder + "/" + name)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // Whether an event of the list has this text.
     bool Listed(const std::string& text) {
         m_events.Flush();
         for (std::size_t i = 0; i < m_events.GetEventCount(); ++i)
@@ -52,9 +70,7 @@ protected:
 TEST_F(DocumentReloadTest, ReloadsWhileTheWorkerCyclesTakeEffectAtTheNextCycle) {
     WriteConfiguration("a", "first.log");
     CSorvaneDoc document(m_events);
-    document.SetPathName(m_dir / "job.ini");
-    ASSERT_EQ(document.OnOpenDocument(m_dir / "job.ini"), 1);
-    document.StartMover();
+    ASSERT_TRUE(Start(document));
 
     for (int i = 0; i < 40; ++i) {
         const char* logs[] = {"first.log", "", "second.log", "first.log"};
@@ -64,13 +80,7 @@ TEST_F(DocumentReloadTest, ReloadsWhileTheWorkerCyclesTakeEffectAtTheNextCycle) 
     }
     WriteConfiguration("b", "last.log");
     document.Reload();
-    WriteFile(m_dir / "in/moved.txt", "x");
-    bool moved = false;
-    for (int i = 0; i < 300 && !moved; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        moved = FileExists(m_dir / "b/moved.txt");
-    }
-    EXPECT_TRUE(moved);
+    EXPECT_TRUE(Moves("moved.txt", "b"));
     document.OnCloseDocument();
     EXPECT_TRUE(Listed("Destination path \"" + m_dir / "b" + "\""));
     EXPECT_NE(ReadFile(m_dir / "logs/last.log").find("moved.txt"), std::string::npos);
@@ -79,18 +89,10 @@ TEST_F(DocumentReloadTest, ReloadsWhileTheWorkerCyclesTakeEffectAtTheNextCycle) 
 TEST_F(DocumentReloadTest, ARefusedFileKeepsTheSettingsAndSaysWhy) {
     WriteConfiguration("a", "");
     CSorvaneDoc document(m_events);
-    document.SetPathName(m_dir / "job.ini");
-    ASSERT_EQ(document.OnOpenDocument(m_dir / "job.ini"), 1);
-    document.StartMover();
+    ASSERT_TRUE(Start(document));
     std::filesystem::remove(m_dir / "job.ini");
     document.Reload();
-    WriteFile(m_dir / "in/kept.txt", "x");
-    bool moved = false;
-    for (int i = 0; i < 300 && !moved; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        moved = FileExists(m_dir / "a/kept.txt");
-    }
-    EXPECT_TRUE(moved);
+    EXPECT_TRUE(Moves("kept.txt", "a"));
     document.OnCloseDocument();
     EXPECT_TRUE(Listed("The configuration file \"" + m_dir / "job.ini" +
                        "\" was read again and is refused, so the settings stay as they were: "
