@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "app/CCommandLineInfo.h"
 #include "app/CSorvaneApp.h"
@@ -143,6 +145,24 @@ Found LookAtEntry(const std::string& entry, const std::string& configurationPath
     return ("\n" + text).find(line) != std::string::npos ? Found::kOurs : Found::kOther;
 }
 
+// The login session that starts the entry has a working directory of its own, so a relative
+// path would name another folder than the one it names here.
+bool HasOnlyAbsolutePaths(const CSettings& settings) {
+    const std::pair<const char*, std::string> paths[] = {
+        {"SourcePath", settings.GetSourcePath()},
+        {"DestinationPath", settings.GetDestinationPath()},
+        {"LogFileDirectory", settings.IsLogFileEnabled() ? settings.GetLogFileDirectory() : ""},
+    };
+    for (const auto& [key, path] : paths) {
+        if (path.empty() || path.front() == '/') continue;
+        ShowMessageBox(std::string("The ") + key + " \"" + path +
+                       "\" is a relative path: an autostart needs absolute paths, since the "
+                       "desktop session does not start in this working directory");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string GetAutostartEntryPath(const std::string& configurationPath) {
@@ -177,7 +197,7 @@ int InstallAutostart(const CCommandLineInfo& commandLine) {
     if (!CSorvaneApp::GetConfigurationPath(commandLine, path)) return 1;
     if (!IsFreeOfControlCharacters("The configuration path", path)) return 1;
     CSettings settings;
-    if (!settings.ReadConfiguration(path)) return 1;
+    if (!settings.ReadConfiguration(path) || !HasOnlyAbsolutePaths(settings)) return 1;
     const std::string entry = GetAutostartEntryPath(path);
     if (entry.empty()) return RefuseWithoutHome();
     char binary[PATH_MAX];

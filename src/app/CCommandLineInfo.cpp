@@ -9,6 +9,7 @@ bool SetOption(CCommandLineInfo& info, const std::string& option) {
         bool CCommandLineInfo::*flag;
     } options[] = {
         {"--help", &CCommandLineInfo::help},
+        {"-h", &CCommandLineInfo::help},
         {"--version", &CCommandLineInfo::version},
         {"--headless", &CCommandLineInfo::headless},
         {"--check", &CCommandLineInfo::check},

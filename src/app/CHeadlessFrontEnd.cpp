@@ -25,14 +25,18 @@ bool CHeadlessFrontEnd::CreateWindows(CEventHub& events) {
 
 // The status is looked at a few times a second, and sent only when it changed: the worker never
 // waits for systemd.
-void CHeadlessFrontEnd::RunMessageLoop() {
+void CHeadlessFrontEnd::RunMessageLoop(const std::function<void()>& reload) {
     constexpr int kStatusLook = 250;
     const int wait = m_pDocument && ServiceWantsStatus() ? kStatusLook : -1;
     pollfd watched{CSignalPipe::GetReadFd(), POLLIN, 0};
     for (;;) {
         if (wait >= 0) SendStatus();
         if (poll(&watched, 1, wait) < 0 && errno != EINTR) return;
-        if (CSignalPipe::ReadSignal() != 0) return;
+        const int number = CSignalPipe::ReadSignal();
+        if (number == SIGHUP)
+            reload();
+        else if (number != 0)
+            return;
     }
 }
 

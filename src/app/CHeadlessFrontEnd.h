@@ -6,9 +6,9 @@
 #include "app/IFrontEnd.h"
 
 // The front end without a display: no window, events on standard output, messages on
-// standard error, the job's status to systemd where it listens, and SIGTERM, SIGINT or SIGHUP
-// for the end of the session. Its event lines
-// outlive the program's events, so that the last of them reaches standard output too.
+// standard error, the job's status to systemd where it listens, SIGTERM or SIGINT for the end of
+// the session and SIGHUP for a reload. Its event lines outlive the program's events, so that the
+// last of them reaches standard output too.
 class CHeadlessFrontEnd : public IFrontEnd {
 public:
     CHeadlessFrontEnd();
@@ -17,7 +17,7 @@ public:
     void SetDocumentTitle(const std::string&) override {}
     void SetDocument(CSorvaneDoc& document) override { m_pDocument = &document; }
     void HideMainWindow() override {}
-    void RunMessageLoop() override;
+    void RunMessageLoop(const std::function<void()>& reload) override;
     void HideWindows() override {}
     void DestroyWindows() override {}
 

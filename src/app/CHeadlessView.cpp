@@ -23,10 +23,14 @@ CHeadlessView::CHeadlessView(int fd) : m_fd(fd), m_bToJournal(IsJournalStream(fd
 std::string CHeadlessView::FormatLine(const CEventRow& row) const {
     std::string line = m_bToJournal ? GetJournalPrefix(row.type) : "";
     line += GetEventLabel(row.type);
-    for (const std::string* text : {&row.date, &row.time, &row.text}) {
-        line += ' ';
-        AppendEscaped(line, *text);
-    }
+    // The journal stamps every line with its own time.
+    if (!m_bToJournal)
+        for (const std::string* stamp : {&row.date, &row.time}) {
+            line += ' ';
+            AppendEscaped(line, *stamp);
+        }
+    line += ' ';
+    AppendEscaped(line, row.text);
     line += '\n';
     return line;
 }

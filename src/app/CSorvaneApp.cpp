@@ -55,7 +55,7 @@ int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
 }
 
 void CSorvaneApp::Run() {
-    m_frontEnd.RunMessageLoop();
+    m_frontEnd.RunMessageLoop([this] { m_pDocument->Reload(); });
     NotifyServiceStopping();
     m_frontEnd.HideWindows();
     m_pDocument->OnCloseDocument();

@@ -11,9 +11,10 @@ class IFrontEnd;
 
 // Takes a command line to a running mover and back down, in a fixed order: the event hub, the
 // document, the windows, the configuration, the log prepared, the six start-up events, the
-// warnings about folders others may change, the worker (which opens the log before it moves
-// anything), the window hidden; at the end the worker stopped, the shutdown event, the windows
-// gone, the hub closed with the log, the document.
+// warnings about the configuration and about folders others may change, the worker (which opens
+// the log before it moves anything), the window hidden; SIGHUP reloads the configuration while
+// the message loop runs; at the end the worker stopped, the shutdown event, the windows gone,
+// the hub closed with the log, the document.
 class CSorvaneApp {
 public:
     explicit CSorvaneApp(IFrontEnd& frontEnd);

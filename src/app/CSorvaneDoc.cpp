@@ -26,6 +26,15 @@ std::vector<std::string> FoldersOthersMayChangeOnEither(const std::string& sourc
     return folders;
 }
 
+// Whether the log of the settings before is the log of the settings after: both none, or the
+// same name in the same folder.
+bool KeepTheSameLog(const CSettings& before, const CSettings& after) {
+    if (!before.IsLogFileEnabled() || !after.IsLogFileEnabled())
+        return !before.IsLogFileEnabled() && !after.IsLogFileEnabled();
+    return before.GetLogFileDirectory() == after.GetLogFileDirectory() &&
+           before.GetLogFileName() == after.GetLogFileName();
+}
+
 }  // namespace
 
 CSorvaneDoc::CSorvaneDoc(IEventQueue& events, CSettings settings)
@@ -49,25 +58,69 @@ std::string CSorvaneDoc::GetJobName() const {
 }
 
 void CSorvaneDoc::StartMover() {
+    Announce(m_settings);
+    ApplyToWorker();
+    m_worker.Start();
+}
+
+void CSorvaneDoc::Reload() {
+    CSettings settings;
+    std::string refusal;
+    if (!settings.Read(GetPathName(), refusal)) {
+        m_reporter.ReportWarning(
+            "The configuration file \"%s\" was read again and is refused, so the settings stay "
+            "as they were: %s",
+            GetPathName().c_str(), refusal.c_str());
+        return;
+    }
+    bool sameLog = false;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        sameLog = KeepTheSameLog(m_pReloaded ? *m_pReloaded : m_settings, settings);
+    }
+    // Before the worker can take the settings up, so that its next cycle opens the new log.
+    if (!sameLog && settings.IsLogFileEnabled())
+        m_events.PrepareLog(settings.GetLogFileDirectory(), settings.GetLogFileName());
+    else if (!sameLog)
+        m_events.EndLog();
+    Announce(settings);
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_pReloaded = std::make_unique<CSettings>(std::move(settings));
+}
+
+void CSorvaneDoc::Announce(const CSettings& settings) {
     m_reporter.ReportInformation("Sorvane v%s started", kVersionText);
     m_reporter.ReportInformation("Using configuration file \"%s\"", GetPathName().c_str());
-    m_reporter.ReportInformation("Source path \"%s\"", m_settings.GetSourcePath().c_str());
-    m_reporter.ReportInformation("Destination path \"%s\"",
-                                 m_settings.GetDestinationPath().c_str());
-    m_reporter.ReportInformation("Wild card \"%s\"", m_settings.GetWildCard().c_str());
-    m_reporter.ReportInformation("Scan Time: %u seconds", m_settings.GetScanTime());
+    m_reporter.ReportInformation("Source path \"%s\"", settings.GetSourcePath().c_str());
+    m_reporter.ReportInformation("Destination path \"%s\"", settings.GetDestinationPath().c_str());
+    m_reporter.ReportInformation("Wild card \"%s\"", settings.GetWildCard().c_str());
+    m_reporter.ReportInformation("Scan Time: %u seconds", settings.GetScanTime());
+    for (const std::string& warning : settings.GetWarnings())
+        m_reporter.ReportWarning("%s", warning.c_str());
     // A user who may rename or replace entries in such a folder can swap in a symlink and steer
     // what root reads or writes; as anyone else the mover can do no more than its user could.
     if (geteuid() == 0)
         for (const std::string& folder : FoldersOthersMayChangeOnEither(
-                 m_settings.GetSourcePath(), m_settings.GetDestinationPath()))
+                 settings.GetSourcePath(), settings.GetDestinationPath()))
             m_reporter.ReportWarning(
                 "The folder \"%s\" can be changed by other users (theirs, or writable by others "
                 "without the sticky bit): moving files through it as root is unsafe",
                 folder.c_str());
+}
+
+void CSorvaneDoc::ApplyToWorker() {
     m_worker.SetInterval(m_settings.GetScanTime() * 1000u);  // wraps modulo 2^32, as it always has
     m_worker.FollowArrivals(m_settings.IsWatchEnabled() ? &m_arrivals : nullptr);
-    m_worker.Start();
+}
+
+void CSorvaneDoc::TakeReloadedSettings() {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    if (!m_pReloaded) return;
+    m_settings = std::move(*m_pReloaded);
+    m_pReloaded.reset();
+    // A log whose settings changed was prepared by the reload; the next OpenLog opens it.
+    m_bLogSettled = false;
+    ApplyToWorker();
 }
 
 void CSorvaneDoc::OnCloseDocument() {
@@ -77,6 +130,7 @@ void CSorvaneDoc::OnCloseDocument() {
 }
 
 CycleOutcome CSorvaneDoc::RunCycle(CStopSignal stop) {
+    TakeReloadedSettings();
     if (!m_bLogSettled) {
         if (!m_events.OpenLog([&stop] { return !stop.Requested(); })) return {};
         m_bLogSettled = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/CJobStatus.h"
@@ -23,6 +25,7 @@ public:
 
     // Reads and checks the configuration; 0 after the message box that says why not.
     int OnOpenDocument(const std::string& path) { return m_settings.ReadConfiguration(path); }
+    // The settings as opened; the worker's own once it runs.
     const CSettings& GetSettings() const { return m_settings; }
 
     // The absolute path of the configuration file, and its title: the name without its folder.
@@ -38,10 +41,17 @@ public:
     // What the job is doing, for the front ends; the worker keeps it up to date.
     CJobStatus& GetStatus() { return m_status; }
 
-    // Announces the settings in six events, warns when running as root of every folder on the
-    // way to the source or destination that other users may change, sets the pause and starts
-    // the worker.
+    // Announces the settings in six events, then warns of what the configuration file says
+    // that the user likely did not mean, and when running as root of every folder on the way to
+    // the source or destination that other users may change; sets the pause and starts the
+    // worker.
     void StartMover();
+
+    // Reads the configuration file again. A file a start would refuse leaves the settings as
+    // they are, with a Warning that says why; other settings are announced as at the start,
+    // the log switched when its settings changed, and the next cycle takes them up. Never waits
+    // for the worker.
+    void Reload();
 
     // Stops the worker before anything it uses goes away, and reports the shutdown, stamped
     // before the stop, as the last event.
@@ -52,8 +62,18 @@ public:
     virtual CycleOutcome RunCycle(CStopSignal stop);
 
 private:
+    void Announce(const CSettings& settings);
+    // The pause and the arrivals of the settings, for the worker's next pause.
+    void ApplyToWorker();
+    // At the start of a cycle, on the worker's thread: the settings Reload read, if any.
+    void TakeReloadedSettings();
+
     IEventQueue& m_events;
+    // Changed only under m_settingsMutex, once the worker runs, and only by the worker.
     CSettings m_settings;
+    std::mutex m_settingsMutex;
+    // Read by Reload, waiting for the worker's next cycle; null when none waits.
+    std::unique_ptr<CSettings> m_pReloaded;
     std::string m_strPathName;
     CQueueReporter m_reporter{m_events};
     CSourceArrivals m_arrivals{m_settings, m_reporter};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class CEventHub;
@@ -25,8 +26,9 @@ public:
     // Start-up is done: the window goes to the tray.
     virtual void HideMainWindow() = 0;
 
-    // Runs until the user confirmed the shutdown or the session ends.
-    virtual void RunMessageLoop() = 0;
+    // Runs until the user confirmed the shutdown or the session ends; calls reload, on this
+    // thread, for each SIGHUP.
+    virtual void RunMessageLoop(const std::function<void()>& reload) = 0;
 
     // Hides every window before the document closes.
     virtual void HideWindows() = 0;

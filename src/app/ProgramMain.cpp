@@ -36,7 +36,7 @@ void PrintUsage() {
         "  --remove-autostart   no longer start with this configuration at login\n"
         "  --choose             pick, make or change a configuration of ~/.config/sorvane in a\n"
         "                       dialog and start with it (sorvane-desktop, on a desktop)\n"
-        "  --help               show this text\n"
+        "  -h, --help           show this text\n"
         "  --version            show the version\n",
         kUsage);
 }

@@ -68,3 +68,12 @@ std::string CIniFile::ReadWholeString(const std::string& key, const std::string&
     });
     return value;
 }
+
+std::vector<std::string> CIniFile::ReadKeyNames(const std::string& section) const {
+    std::vector<std::string> names;
+    ForEachKey(section, [&](std::string_view name, std::string_view) {
+        names.emplace_back(name);
+        return false;
+    });
+    return names;
+}

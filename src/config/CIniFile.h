@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads one INI file the way the Windows profile reader does: case-insensitive names, values
 // trimmed and unquoted and cut to 254 characters, ';' comment lines, the first of two equal
@@ -26,6 +27,9 @@ public:
 
     // The same value before it is cut, so that a caller can tell a cut value from a whole one.
     std::string ReadWholeString(const std::string& key, const std::string& section) const;
+
+    // The names of the keys in the section, as the file spells them, in the file's order.
+    std::vector<std::string> ReadKeyNames(const std::string& section) const;
 
 private:
     template <typename Visit>

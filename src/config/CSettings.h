@@ -14,15 +14,15 @@ enum class OnConflict {
     kNewer,    // the file replaces it only when its modification time is later; else as kSkip
 };
 
-// Which events raise notifications.
+// Which Warnings raise a desktop notification.
 enum class NotifyMode {
     kEvery,  // every Warning
-    kNews,   // a problem that is new or changed, and a problem gone
+    kNews,   // a problem that is new or has changed, and one that has cleared
 };
 
-// The configuration values: a plain value, read once at start and only read afterwards. The
-// keys, their defaults and how each is read and shown are the table of SettingKeys.h; a value
-// made in code (a test's) starts empty.
+// The configuration values: a plain value, read at start (a reload reads a new one) and only
+// read afterwards. The keys, their defaults and how each is read and shown are the table of
+// SettingKeys.h; a value made in code (a test's) starts empty.
 class CSettings {
 public:
     std::string GetSourcePath() const { return m_strSourcePath; }
@@ -42,10 +42,16 @@ public:
     // Nonzero: a scan that finds nothing to move reports nothing.
     std::uint32_t IsQuietIdle() const { return m_bQuietIdle; }
     NotifyMode GetNotify() const { return m_eNotify; }
+    // What the file says that the program takes, but likely not as the user meant it (a key it
+    // does not know, a unit after a number, a relative path), each a sentence for a Warning.
+    const std::vector<std::string>& GetWarnings() const { return m_arrWarnings; }
 
     // Reads and checks the [General] section of the file at path into this value, key by key of
-    // the table (SettingKeys.cpp, where it is defined). On the first failing check shows its
-    // message box and returns 0; returns 1 when the settings are valid.
+    // the table (SettingKeys.cpp, where it is defined), with the warnings about what it took.
+    // false with the message of the first failing check.
+    bool Read(const std::string& path, std::string& refusal);
+
+    // Read, and on a refusal its message box: 0 then, 1 when the settings are valid.
     int ReadConfiguration(const std::string& path);
 
     // The same reading and checks of an INI file's [General] section, without a message box:
@@ -65,4 +71,5 @@ public:
     OnConflict m_eOnConflict = OnConflict::kReplace;
     std::uint32_t m_bQuietIdle = 0;
     NotifyMode m_eNotify = NotifyMode::kEvery;
+    std::vector<std::string> m_arrWarnings;
 };

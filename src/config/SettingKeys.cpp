@@ -6,8 +6,10 @@
 
 #include "config/CIniFile.h"
 #include "config/CSettings.h"
+#include "config/IniLine.h"
 #include "config/ParseUnsigned.h"
 #include "platform/FolderSafety.h"
+#include "platform/FullPath.h"
 #include "platform/MessageBox.h"
 #include "platform/PathExists.h"
 
@@ -15,11 +17,9 @@ namespace {
 
 const char kSection[] = "General";
 
-// Shows the message of the first failing check.
-int Refuse(const std::string& message) {
-    ShowMessageBox(message);
-    return 0;
-}
+using Warnings = std::vector<std::string>;
+
+constexpr std::uint32_t kSecondsInADay = 24 * 60 * 60;
 
 std::string MustBeSpecified(const char* what) {
     return std::string("A ") + what +
@@ -41,7 +41,9 @@ bool TakePath(const std::string& value, std::string& path, const char* key, cons
 
 // A number as sscanf "%u" reads it; a value without a digit leaves it as it was.
 template <std::uint32_t CSettings::*number>
-constexpr SettingKey NumberKey(const char* name, const char* defaultValue) {
+constexpr SettingKey NumberKey(const char* name, const char* defaultValue,
+                               void (*warn)(const SettingKey&, const std::string&, const CSettings&,
+                                            Warnings&)) {
     return {name,
             defaultValue,
             false,
@@ -50,7 +52,84 @@ constexpr SettingKey NumberKey(const char* name, const char* defaultValue) {
                 ParseUnsigned(value, settings.*number);
                 return true;
             },
-            [](const CSettings& settings) { return std::to_string(settings.*number); }};
+            [](const CSettings& settings) { return std::to_string(settings.*number); },
+            warn};
+}
+
+// Digits alone, of a value that fits: what the number says is what the program takes.
+bool IsPlainNumber(const std::string& text) {
+    if (!std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isdigit(c) != 0; }))
+        return false;
+    const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+    return digits.size() < 10 || (digits.size() == 10 && digits <= "4294967295");
+}
+
+// A number written with a unit, a word, a sign or beyond the largest value is taken by its
+// leading digits, or not at all: the warning names what was taken, and for a switch (what is
+// not null) whether it is off or on.
+void WarnUnlessPlain(const SettingKey& key, const std::string& text, std::uint32_t value,
+                     const char* what, Warnings& warnings) {
+    if (text.empty() || IsPlainNumber(text)) return;
+    std::string warning =
+        std::string(key.name) + " \"" + text + "\" is read as " + std::to_string(value);
+    if (what) warning += std::string(": ") + what + (value ? " is on" : " is off");
+    warnings.push_back(warning);
+}
+
+void WarnOverADay(const SettingKey& key, std::uint32_t seconds, const char* meaning,
+                  Warnings& warnings) {
+    if (seconds > kSecondsInADay)
+        warnings.push_back(std::string(key.name) + " " + std::to_string(seconds) +
+                           " is more than a day: " + meaning);
+}
+
+// The pause is kept in milliseconds of 32 bits, so a ScanTime beyond 4294967 wraps.
+void WarnScanTime(const SettingKey& key, const std::string& text, const CSettings& settings,
+                  Warnings& warnings) {
+    const std::uint32_t seconds = settings.GetScanTime();
+    WarnUnlessPlain(key, text, seconds, nullptr, warnings);
+    const std::uint32_t pause = seconds * 1000u;
+    if (pause / 1000u != seconds)
+        warnings.push_back(std::string(key.name) + " " + std::to_string(seconds) +
+                           " wraps: the pause between scans is " + std::to_string(pause) +
+                           " milliseconds");
+    else
+        WarnOverADay(key, seconds, "the pause between scans is that long", warnings);
+    if (seconds == 0 && !settings.IsWatchEnabled())
+        warnings.push_back(
+            "ScanTime 0 without Watch=1: the source folder is scanned over and over without a "
+            "pause");
+}
+
+void WarnSettleTime(const SettingKey& key, const std::string& text, const CSettings& settings,
+                    Warnings& warnings) {
+    WarnUnlessPlain(key, text, settings.GetSettleTime(), nullptr, warnings);
+    WarnOverADay(key, settings.GetSettleTime(),
+                 "a file moves only once it has stood unchanged that long", warnings);
+}
+
+constexpr char kWatching[] = "watching the source folder";
+constexpr char kQuietIdle[] = "quiet idle";
+constexpr char kLogging[] = "logging";
+
+// A switch: nonzero turns on what it names.
+template <std::uint32_t CSettings::*number, const char* what>
+void WarnAsSwitch(const SettingKey& key, const std::string& text, const CSettings& settings,
+                  Warnings& warnings) {
+    WarnUnlessPlain(key, text, settings.*number, what, warnings);
+}
+
+// A relative path follows the working directory, which a service or an autostart does not
+// share with the user who wrote the file.
+void WarnRelativePath(const SettingKey& key, const std::string& text, const CSettings&,
+                      Warnings& warnings) {
+    if (text.empty() || text.front() == '/') return;
+    std::string full;
+    const std::string now = GetFullPath(text, full)
+                                ? "it resolves to \"" + full + "\" now"
+                                : "the working directory it resolves from is unknown";
+    warnings.push_back(std::string(key.name) + " \"" + text + "\" is a relative path: " + now);
 }
 
 // "a|b||c" gives a, b and c: an empty pattern would exclude nothing anyway.
@@ -71,31 +150,41 @@ std::string JoinPatterns(const std::vector<std::string>& patterns) {
     return list;
 }
 
-const std::pair<const char*, OnConflict> kOnConflictValues[] = {
+const std::pair<const char*, OnConflict> kOnConflictWords[] = {
     {"replace", OnConflict::kReplace},
     {"skip", OnConflict::kSkip},
     {"rename", OnConflict::kRename},
     {"newer", OnConflict::kNewer},
 };
 
-// An empty value leaves the default; letter case does not matter, as for key names.
-bool TakeOnConflict(std::string value, OnConflict& onConflict, std::string& refusal) {
+const std::pair<const char*, NotifyMode> kNotifyWords[] = {
+    {"every", NotifyMode::kEvery},
+    {"news", NotifyMode::kNews},
+};
+
+// A key whose value is one of a few words: an empty value leaves the default; letter case does
+// not matter, as for key names.
+template <typename Meaning, std::size_t count>
+bool TakeWord(const char* key, const std::string& value,
+              const std::pair<const char*, Meaning> (&words)[count], Meaning& meaning,
+              std::string& refusal) {
     if (value.empty()) return true;
-    for (char& c : value) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const auto& [text, meaning] : kOnConflictValues) {
-        if (value != text) continue;
-        onConflict = meaning;
+    for (const auto& [text, itsMeaning] : words) {
+        if (!EqualNoCase(value, text)) continue;
+        meaning = itsMeaning;
         return true;
     }
-    refusal =
-        "OnConflict must be one of replace, skip, rename, newer in the [General] section of the "
-        "configuration file";
+    refusal = std::string(key) + " must be one of ";
+    for (const auto& word : words) refusal += std::string(word.first) + ", ";
+    refusal.resize(refusal.size() - 2);
+    refusal += " in the [General] section of the configuration file";
     return false;
 }
 
-std::string OnConflictText(OnConflict onConflict) {
-    for (const auto& [text, meaning] : kOnConflictValues)
-        if (meaning == onConflict) return text;
+template <typename Meaning, std::size_t count>
+std::string WordText(const std::pair<const char*, Meaning> (&words)[count], Meaning meaning) {
+    for (const auto& [text, itsMeaning] : words)
+        if (itsMeaning == meaning) return text;
     return "";
 }
 
@@ -104,13 +193,13 @@ constexpr SettingKey kKeys[] = {
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakePath(value, settings.m_strSourcePath, "SourcePath", "SourcePath", refusal);
      },
-     [](const CSettings& settings) { return settings.m_strSourcePath; }},
+     [](const CSettings& settings) { return settings.m_strSourcePath; }, &WarnRelativePath},
     {"DestinationPath", "", true, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakePath(value, settings.m_strDestinationPath, "DestinationPath", "DestinationPath",
                          refusal);
      },
-     [](const CSettings& settings) { return settings.m_strDestinationPath; }},
+     [](const CSettings& settings) { return settings.m_strDestinationPath; }, &WarnRelativePath},
     {"WildCard", "", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          settings.m_strWildCard = value;
@@ -118,23 +207,32 @@ constexpr SettingKey kKeys[] = {
          refusal = MustBeSpecified("valid WildCard") + ". Note *.* is NOT a valid wildcard.";
          return false;
      },
-     [](const CSettings& settings) { return settings.m_strWildCard; }},
-    NumberKey<&CSettings::m_nScanTime>("ScanTime", "0"),
-    NumberKey<&CSettings::m_nSettleTime>("SettleTime", "2"),
-    NumberKey<&CSettings::m_bWatch>("Watch", "0"),
+     [](const CSettings& settings) { return settings.m_strWildCard; }, nullptr},
+    NumberKey<&CSettings::m_nScanTime>("ScanTime", "0", &WarnScanTime),
+    NumberKey<&CSettings::m_nSettleTime>("SettleTime", "2", &WarnSettleTime),
+    NumberKey<&CSettings::m_bWatch>("Watch", "0", &WarnAsSwitch<&CSettings::m_bWatch, kWatching>),
     {"Exclude", "", true, false,
      [](const std::string& value, CSettings& settings, std::string&) {
          settings.m_arrExcludePatterns = SplitPatterns(value);
          return true;
      },
-     [](const CSettings& settings) { return JoinPatterns(settings.m_arrExcludePatterns); }},
+     [](const CSettings& settings) { return JoinPatterns(settings.m_arrExcludePatterns); },
+     nullptr},
     {"OnConflict", "replace", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
-         return TakeOnConflict(value, settings.m_eOnConflict, refusal);
+         return TakeWord("OnConflict", value, kOnConflictWords, settings.m_eOnConflict, refusal);
      },
-     [](const CSettings& settings) { return OnConflictText(settings.m_eOnConflict); }},
-    NumberKey<&CSettings::m_bQuietIdle>("QuietIdle", "0"),
-    NumberKey<&CSettings::m_bLogFileEnabled>("LogFileEnabled", "0"),
+     [](const CSettings& settings) { return WordText(kOnConflictWords, settings.m_eOnConflict); },
+     nullptr},
+    NumberKey<&CSettings::m_bQuietIdle>("QuietIdle", "0",
+                                        &WarnAsSwitch<&CSettings::m_bQuietIdle, kQuietIdle>),
+    {"Notify", "every", false, false,
+     [](const std::string& value, CSettings& settings, std::string& refusal) {
+         return TakeWord("Notify", value, kNotifyWords, settings.m_eNotify, refusal);
+     },
+     [](const CSettings& settings) { return WordText(kNotifyWords, settings.m_eNotify); }, nullptr},
+    NumberKey<&CSettings::m_bLogFileEnabled>(
+        "LogFileEnabled", "0", &WarnAsSwitch<&CSettings::m_bLogFileEnabled, kLogging>),
     {"LogFileName", "", false, true,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          settings.m_strLogFileName = value;
@@ -142,13 +240,13 @@ constexpr SettingKey kKeys[] = {
          refusal = MustBeSpecified("valid LogFileName");
          return false;
      },
-     [](const CSettings& settings) { return settings.m_strLogFileName; }},
+     [](const CSettings& settings) { return settings.m_strLogFileName; }, nullptr},
     {"LogFileDirectory", "", true, true,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakePath(value, settings.m_strLogFileDirectory, "LogFileDirectory",
                          "valid LogFileDirectory", refusal);
      },
-     [](const CSettings& settings) { return settings.m_strLogFileDirectory; }},
+     [](const CSettings& settings) { return settings.m_strLogFileDirectory; }, &WarnRelativePath},
 };
 
 }  // namespace
@@ -157,12 +255,33 @@ std::span<const SettingKey> SettingKeys() {
     return kKeys;
 }
 
-int CSettings::ReadConfiguration(const std::string& path) {
+namespace {
+
+// Keys of the section that the table does not know, each once, as the file spells it.
+Warnings UnknownKeys(const CIniFile& ini) {
+    Warnings warnings;
+    std::vector<std::string> seen;
+    for (const std::string& name : ini.ReadKeyNames(kSection)) {
+        const auto same = [&name](std::string_view other) { return EqualNoCase(name, other); };
+        if (std::any_of(seen.begin(), seen.end(), same)) continue;
+        seen.push_back(name);
+        if (std::none_of(kKeys, std::end(kKeys),
+                         [&same](const SettingKey& key) { return same(key.name); }))
+            warnings.push_back("Unknown key \"" + name +
+                               "\" in the [General] section of the configuration file");
+    }
+    return warnings;
+}
+
+}  // namespace
+
+bool CSettings::Read(const std::string& path, std::string& refusal) {
     // A FIFO or a device would keep the start waiting for a writer that may never come.
-    if (!IsFileOrFolder(path))
-        return Refuse("Unable to open the specified configuration file \"" + path + "\"");
-    std::string refusal;
-    return ReadSettings(CIniFile(path), refusal) ? 1 : Refuse(refusal);
+    if (!IsFileOrFolder(path)) {
+        refusal = "Unable to open the specified configuration file \"" + path + "\"";
+        return false;
+    }
+    return ReadSettings(CIniFile(path), refusal);
 }
 
 bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
@@ -172,6 +291,8 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
     }
 
     *this = CSettings();
+    // Each key read, with its text in the file, for the warnings once every value is known.
+    std::vector<std::pair<const SettingKey*, std::string>> read;
     for (const SettingKey& key : SettingKeys()) {
         if (key.logOnly && !m_bLogFileEnabled) continue;
         // The default first, so that a value without meaning leaves it; a key that is required
@@ -181,6 +302,7 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         const std::string value = key.whole ? ini.ReadWholeString(key.name, kSection)
                                             : ini.ReadString(key.name, kSection);
         if (!key.parse(value, *this, refusal)) return false;
+        read.emplace_back(&key, value);
     }
 
     // Folders that do not exist yet are checked by the mover on every cycle instead.
@@ -188,5 +310,15 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         refusal = "The SourcePath and DestinationPath must not be the same folder";
         return false;
     }
+    m_arrWarnings = UnknownKeys(ini);
+    for (const auto& [key, text] : read)
+        if (key->warn) key->warn(*key, text, *this, m_arrWarnings);
     return true;
+}
+
+int CSettings::ReadConfiguration(const std::string& path) {
+    std::string refusal;
+    if (Read(path, refusal)) return 1;
+    ShowMessageBox(refusal);
+    return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 class CSettings;
 
@@ -19,6 +20,10 @@ struct SettingKey {
     bool (*parse)(const std::string& value, CSettings& settings, std::string& refusal);
     // The value as the program took it, in the terms of the file.
     std::string (*print)(const CSettings& settings);
+    // Adds to warnings what the key's text in the file (empty when absent) gives that the user
+    // likely did not mean, once every key is taken; nullptr for a key that has nothing to warn.
+    void (*warn)(const SettingKey& key, const std::string& text, const CSettings& settings,
+                 std::vector<std::string>& warnings);
 };
 
 // Every key, in the order the manual and --check list them.

@@ -74,6 +74,26 @@ void CEventHub::PrepareLog(const std::string& directory, const std::string& file
     m_strLogDirectory = directory;
     m_strLogFileName = fileName;
     m_logState = LogState::kOpening;
+    ++m_nLogSettings;
+}
+
+void CEventHub::EndLog() {
+    std::unique_ptr<CCyclicLog> log;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_logState = LogState::kNone;
+        ++m_nLogSettings;
+        log = std::move(m_pLog);
+    }
+    ReleaseLog(std::move(log));
+}
+
+// A batch under way may still write to the log it took: once the batch is done the log goes,
+// and its name is free for the next.
+void CEventHub::ReleaseLog(std::unique_ptr<CCyclicLog> log) {
+    if (!log) return;
+    Flush();
+    log.reset();
 }
 
 void CEventHub::AddEvents(std::vector<CReportedEvent> events, std::time_t when) {
@@ -92,21 +112,29 @@ void CEventHub::AddEvents(std::vector<CReportedEvent> events, std::time_t when) 
 int CEventHub::OpenLog(const std::function<bool()>& keepWaiting) {
     std::string directory;
     std::string fileName;
+    std::uint64_t settings = 0;
+    std::unique_ptr<CCyclicLog> previous;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_logState != LogState::kOpening) return 1;
         directory = m_strLogDirectory;
         fileName = m_strLogFileName;
+        settings = m_nLogSettings;
+        previous = std::move(m_pLog);
     }
+    ReleaseLog(std::move(previous));
     CLogNameWait wait(*this, fileName, keepWaiting);
     auto log =
         std::make_unique<CCyclicLog>(directory, fileName, 0, kLogLineWidth, kLogLineCount, &wait);
     ReportWarnings(*log);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_logState = log->IsOpen() ? LogState::kOpen : LogState::kNone;
-        // Kept even without a file: its name stays taken until the close.
-        m_pLog = std::move(log);
+        // Settings that changed while it opened name another log, which the next OpenLog opens.
+        if (settings == m_nLogSettings) {
+            m_logState = log->IsOpen() ? LogState::kOpen : LogState::kNone;
+            // Kept even without a file: its name stays taken until the close.
+            m_pLog = std::move(log);
+        }
     }
     m_wakeCondition.notify_one();
     return wait.IsGivenUp() ? 0 : 1;

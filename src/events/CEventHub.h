@@ -36,9 +36,8 @@ public:
     void AddSink(IEventSink* sink);
     void RemoveSink(IEventSink* sink);
 
-    // Logging is on: the log with this name in this folder is opened by OpenLog, and the events
-    // reported from now on are kept for it.
-    void PrepareLog(const std::string& directory, const std::string& fileName);
+    void PrepareLog(const std::string& directory, const std::string& fileName) override;
+    void EndLog() override;
 
     void AddEvents(std::vector<CReportedEvent> events, std::time_t when) override;
     // Reports a Warning once while another holder of the log's name keeps it waiting, and the
@@ -70,6 +69,7 @@ private:
     void LogRows(const std::vector<CEventRow>& rows, LogState state, CCyclicLog* log);
     void ReportWarnings(CCyclicLog& log);
     bool OfferToSinks(const std::vector<CEventRow>& rows);
+    void ReleaseLog(std::unique_ptr<CCyclicLog> log);
 
     // The queue and the state the output thread takes with it.
     std::mutex m_mutex;
@@ -86,6 +86,8 @@ private:
     LogState m_logState = LogState::kNone;
     std::string m_strLogDirectory;
     std::string m_strLogFileName;
+    // Counts PrepareLog and EndLog: a log opened for settings that changed meanwhile is not kept.
+    std::uint64_t m_nLogSettings = 0;
     std::unique_ptr<CCyclicLog> m_pLog;
 
     mutable std::mutex m_listMutex;

@@ -1,6 +1,6 @@
 #pragma once
 
-// SIGTERM, SIGINT and SIGHUP (the session ending) through a self-pipe: the handler only writes
+// SIGTERM and SIGINT (the session ending) and SIGHUP (a reload) through a self-pipe: the handler only writes
 // the signal number to the pipe, and the event loop reads it from GetReadFd().
 class CSignalPipe {
 public:

@@ -1,5 +1,7 @@
 #include "ui/CQtFrontEnd.h"
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QSessionManager>
 
@@ -64,8 +66,10 @@ void CQtFrontEnd::HideMainWindow() {
     m_pFrame->HideAfterStartUp();
 }
 
-void CQtFrontEnd::RunMessageLoop() {
+void CQtFrontEnd::RunMessageLoop(const std::function<void()>& reload) {
+    m_reload = reload;
     QApplication::exec();
+    m_reload = nullptr;
 }
 
 void CQtFrontEnd::HideWindows() {
@@ -80,7 +84,12 @@ void CQtFrontEnd::DestroyWindows() {
 }
 
 void CQtFrontEnd::OnSignal() {
-    if (CSignalPipe::ReadSignal() == 0) return;
+    const int number = CSignalPipe::ReadSignal();
+    if (number == 0) return;
+    if (number == SIGHUP) {
+        if (m_reload) m_reload();
+        return;
+    }
     if (m_pFrame)
         m_pFrame->EndSession();
     else

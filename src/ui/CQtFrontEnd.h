@@ -10,8 +10,8 @@ class CTrayWatcher;
 class QSessionManager;
 
 // The desktop front end: the main window with its tray icon, message boxes on screen (and on
-// standard error), and the end of the session from the session manager or from SIGTERM,
-// SIGINT or SIGHUP, which shuts down without asking.
+// standard error), the end of the session from the session manager or from SIGTERM or SIGINT,
+// which shuts down without asking, and a reload on SIGHUP.
 class CQtFrontEnd : public QObject, public IFrontEnd {
     Q_OBJECT
 public:
@@ -22,7 +22,7 @@ public:
     void SetDocumentTitle(const std::string& title) override;
     void SetDocument(CSorvaneDoc& document) override;
     void HideMainWindow() override;
-    void RunMessageLoop() override;
+    void RunMessageLoop(const std::function<void()>& reload) override;
     void HideWindows() override;
     void DestroyWindows() override;
 
@@ -34,4 +34,5 @@ private:
     CMainFrame* m_pFrame = nullptr;
     CTrayWatcher* m_pTrayWatcher = nullptr;  // a child of the frame
     QSocketNotifier* m_pSignalNotifier = nullptr;
+    std::function<void()> m_reload;  // while the message loop runs
 };

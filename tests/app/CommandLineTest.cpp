@@ -22,6 +22,8 @@ const Case kCases[] = {
     {{"first.ini", "second.ini"}, "first.ini", false, false, false, false},
     {{"--headless", "a.ini", "--help"}, "a.ini", true, false, true, false},
     {{"--version"}, nullptr, false, true, false, false},
+    {{"-h"}, nullptr, true, false, false, false},
+    {{"a.ini", "-h"}, "a.ini", true, false, false, false},
     {{"--check", "a.ini"}, "a.ini", false, false, false, false},
     {{"", "a.ini"}, "", false, false, false, false},
     {{"--choose"}, nullptr, false, false, false, true},

@@ -36,7 +36,7 @@ public:
         m_calls.push_back("HideMainWindow");
         m_eventsWhenHidden = ListedEvents();
     }
-    void RunMessageLoop() override {
+    void RunMessageLoop(const std::function<void()>&) override {
         m_calls.push_back("RunMessageLoop");
         // The worker's first cycle reports before the user shuts down.
         while (ListedEvents() < 7) std::this_thread::yield();

@@ -27,8 +27,8 @@ protected:
     }
 
     void WriteConfiguration(const std::string& name, const std::string& source) {
-        WriteFile(m_dir / name, "[General]\nSourcePath=" + source +
-                                    "\nDestinationPath=out\nWildCard=*.txt\nScanTime=7\n");
+        WriteFile(m_dir / name, "[General]\nSourcePath=" + source + "\nDestinationPath=" +
+                                    m_dir / "out" + "\nWildCard=*.txt\nScanTime=7\n");
     }
 
     std::size_t CountEntries(const std::string& folder) const {
@@ -81,7 +81,7 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandIn
     WriteFile(m_dir / "in/other.dat", "");
     WriteFile(m_dir / "in/keep-me.txt", "");
     std::filesystem::create_directories(m_dir / "in/folder.txt");
-    WriteConfiguration("job.ini", "in");
+    WriteConfiguration("job.ini", m_dir / "in");
     WriteFile(m_dir / "job.ini",
               ReadFile(m_dir / "job.ini") + "Exclude=keep*.txt|*.part\nOnConflict=Skip\n");
 
@@ -94,8 +94,8 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandIn
     const std::vector<std::string> head = {
         "Configuration file \"" + m_dir / "job.ini" + "\" is accepted",
         "[General]",
-        "SourcePath=in",
-        "DestinationPath=out",
+        "SourcePath=" + m_dir / "in",
+        "DestinationPath=" + m_dir / "out",
         "WildCard=*.txt",
         "ScanTime=7",
         "SettleTime=2",
@@ -103,10 +103,12 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandIn
         "Exclude=keep*.txt|*.part",
         "OnConflict=skip",
         "QuietIdle=0",
+        "Notify=every",
         "LogFileEnabled=0",
         "LogFileName=",
         "LogFileDirectory=",
-        "Files the next scan would move from \"in\":",
+        "The destination path \"" + m_dir / "out" + "\" is not accessible",
+        "Files the next scan would move from \"" + m_dir / "in" + "\":",
     };
     ASSERT_EQ(lines.size(), head.size() + 50 + 1);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(head.size())), head);
@@ -121,8 +123,8 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandIn
 // Names and values are other users' to choose: each is printed escaped, as the event lines are,
 // so none can forge a line, steer root's terminal, or print as another name.
 TEST_F(CheckAndOptionsTest, CheckEscapesNamesAndValues) {
-    const std::string source = "in\\box";
-    std::filesystem::create_directories(m_dir / source);
+    const std::string source = m_dir / "in\\box";
+    std::filesystem::create_directories(source);
     const struct {
         std::string name, shown;
     } cases[] = {
@@ -132,17 +134,17 @@ TEST_F(CheckAndOptionsTest, CheckEscapesNamesAndValues) {
     };
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        WriteFile(m_dir / (source + "/" + c.name), "");
+        WriteFile(source + "/" + c.name, "");
         expected.push_back(c.shown);
     }
     WriteConfiguration("job.ini", source);
 
     EXPECT_EQ(Run({"--check", "job.ini"}), 0) << m_child->Errors();
     const std::vector<std::string>& lines = m_child->Lines();
-    ASSERT_EQ(lines.size(), 15u + std::size(cases) + 1);
-    EXPECT_EQ(lines[2], "SourcePath=in\\\\box");
-    EXPECT_EQ(lines[14], "Files the next scan would move from \"in\\\\box\":");
-    std::vector<std::string> listed(lines.begin() + 15, lines.end() - 1);
+    ASSERT_EQ(lines.size(), 17u + std::size(cases) + 1);
+    EXPECT_EQ(lines[2], "SourcePath=" + m_dir / "in\\\\box");
+    EXPECT_EQ(lines[16], "Files the next scan would move from \"" + m_dir / "in\\\\box\":");
+    std::vector<std::string> listed(lines.begin() + 17, lines.end() - 1);
     std::sort(listed.begin(), listed.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listed, expected);
@@ -204,7 +206,7 @@ TEST_F(CheckAndOptionsTest, CheckReadsAsAStartDoes) {
 }
 
 TEST_F(CheckAndOptionsTest, AutostartEntryIsWrittenAndRemoved) {
-    WriteConfiguration("job.ini", "in");
+    WriteConfiguration("job.ini", m_dir / "in");
     const std::string configHome = "XDG_CONFIG_HOME=" + m_dir / "config";
     const std::string autostart = m_dir / "config/autostart";
 

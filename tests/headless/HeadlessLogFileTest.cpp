@@ -23,10 +23,11 @@ TEST(HeadlessLogFileTest, EveryEventIsOneRecordAndARestartGoesOn) {
     TempDir dir;
     TempDir runtime;
     ASSERT_EQ(mkdir((dir / "logs").c_str(), 0700), 0);
-    WriteFile(dir / "log.ini",
-              "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.txt\nScanTime=3600\n"
-              "LogFileEnabled=1\nLogFileName=sorvane.log\nLogFileDirectory=" +
-                  dir / "logs" + "\n");
+    WriteFile(dir / "log.ini", "[General]\nSourcePath=" + dir / "in" +
+                                   "\nDestinationPath=" + dir / "out" +
+                                   "\nWildCard=*.txt\nScanTime=3600\nLogFileEnabled=1\nLogFileName="
+                                   "sorvane.log\nLogFileDirectory=" +
+                                   dir / "logs" + "\n");
     std::vector<std::string> events;
     for (int run = 1; run <= 2; ++run) {
         ChildProcess child(

@@ -48,9 +48,9 @@ protected:
     }
 
     void WriteConfiguration(const std::string& logging = "") {
-        WriteFile(m_dir / "mover.ini",
-                  "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.txt\nScanTime=1\n" +
-                      logging);
+        WriteFile(m_dir / "mover.ini", "[General]\nSourcePath=" + m_dir / "in" +
+                                           "\nDestinationPath=" + m_dir / "out" +
+                                           "\nWildCard=*.txt\nScanTime=1\n" + logging);
     }
 
     std::vector<std::string> Environment() const {
@@ -118,7 +118,8 @@ TEST_F(HeadlessOutputTest, SigtermEndsTheWaitForTheLogsName) {
     CNamedLock other;
     ASSERT_EQ(other.Acquire("shared.log"), 1);
     WriteFile(m_dir / "in/waiting.txt", "x");
-    WriteConfiguration("LogFileEnabled=1\nLogFileName=shared.log\nLogFileDirectory=.\n");
+    WriteConfiguration(
+        "LogFileEnabled=1\nLogFileName=shared.log\nLogFileDirectory=" + m_dir.Path() + "\n");
     const std::unique_ptr<ChildProcess> child = Start();
     ASSERT_EQ(child->WaitForLines(7).size(), 7u) << child->Errors();
     EXPECT_NE(child->Lines()[6].find(
@@ -136,7 +137,8 @@ TEST_F(HeadlessOutputTest, SigtermEndsTheWaitForTheLogsName) {
 // program runs as usual: nothing it opens is taken for them.
 TEST_F(HeadlessOutputTest, RunsWithTheStandardDescriptorsClosed) {
     WriteFile(m_dir / "in/a.txt", "x");
-    WriteConfiguration("LogFileEnabled=1\nLogFileName=closed.log\nLogFileDirectory=.\n");
+    WriteConfiguration(
+        "LogFileEnabled=1\nLogFileName=closed.log\nLogFileDirectory=" + m_dir.Path() + "\n");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&actions, fd);

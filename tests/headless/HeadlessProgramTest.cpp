@@ -30,9 +30,10 @@ protected:
 }  // namespace
 
 TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
-    WriteFile(m_dir / "good.ini",
-              "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.txt\nScanTime=3600\n");
-    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    WriteFile(m_dir / "good.ini", "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" +
+                                      m_dir / "out" + "\nWildCard=*.txt\nScanTime=3600\n");
+    // SIGHUP reads the configuration again instead (ReloadTest).
+    for (int number : {SIGTERM, SIGINT}) {
         ChildProcess* child = Start({"good.ini"});
         ASSERT_EQ(child->WaitForLines(8).size(), 8u) << child->Errors();
         child->Signal(number);
@@ -44,12 +45,12 @@ TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
         const std::vector<std::string> expected = {
             "Information Sorvane v1.01 started",
             "Information Using configuration file \"" + m_dir / "good.ini" + "\"",
-            "Information Source path \"in\"",
-            "Information Destination path \"out\"",
+            "Information Source path \"" + m_dir / "in" + "\"",
+            "Information Destination path \"" + m_dir / "out" + "\"",
             "Information Wild card \"*.txt\"",
             "Information Scan Time: 3600 seconds",
-            "Warning     The source path \"in\" is not accessible! I will try again in 3600 "
-            "seconds.",
+            "Warning     The source path \"" + m_dir / "in" +
+                "\" is not accessible! I will try again in 3600 seconds.",
             "Warning     Reason: No such file or directory (opening the folder)",
             "Information Sorvane shutdown",
         };

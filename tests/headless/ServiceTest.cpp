@@ -11,8 +11,10 @@
 
 namespace {
 
-const char kConfiguration[] =
-    "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.txt\nScanTime=3600\n";
+std::string Configuration(const TempDir& dir) {
+    return "[General]\nSourcePath=" + dir / "in" + "\nDestinationPath=" + dir / "out" +
+           "\nWildCard=*.txt\nScanTime=3600\n";
+}
 
 // The headless program under a shell that points JOURNAL_STREAM at the program's own standard
 // output, as systemd does for a service whose output goes to the journal, or at something else.
@@ -25,7 +27,7 @@ std::vector<std::string> UnderShell(const std::string& journalStream,
 
 class ServiceTest : public testing::Test {
 protected:
-    void SetUp() override { WriteFile(m_dir / "good.ini", kConfiguration); }
+    void SetUp() override { WriteFile(m_dir / "good.ini", Configuration(m_dir)); }
 
     TempDir m_dir;
 };
@@ -38,10 +40,13 @@ TEST_F(ServiceTest, LinesCarryTheirLevelOnlyWhenStandardOutputIsTheJournal) {
         std::string journalStream;
         const char* information;
         const char* warning;
+        bool stamped;  // the date and time follow the label: the journal stamps its own
     } cases[] = {
-        {"the journal", "$(stat -L -c %d:%i /proc/$$/fd/1)", "<6>Information ", "<4>Warning     "},
-        {"another stream", "$(stat -L -c %d:%i /proc/$$/fd/2)", "Information ", "Warning     "},
-        {"no journal", "", "Information ", "Warning     "},
+        {"the journal", "$(stat -L -c %d:%i /proc/$$/fd/1)", "<6>Information ", "<4>Warning     ",
+         false},
+        {"another stream", "$(stat -L -c %d:%i /proc/$$/fd/2)", "Information ", "Warning     ",
+         true},
+        {"no journal", "", "Information ", "Warning     ", true},
     };
     for (const auto& c : cases) {
         ChildProcess child(UnderShell(c.journalStream), m_dir.Path(),
@@ -51,7 +56,14 @@ TEST_F(ServiceTest, LinesCarryTheirLevelOnlyWhenStandardOutputIsTheJournal) {
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(lines[i].rfind(c.information, 0), 0u) << c.what << ": " << lines[i];
         EXPECT_EQ(lines[6].rfind(c.warning, 0), 0u) << c.what << ": " << lines[6];
-        EXPECT_NE(lines[6].find("The source path \"in\" is not accessible!"), std::string::npos);
+        EXPECT_NE(lines[6].find("The source path \"" + m_dir / "in" + "\" is not accessible!"),
+                  std::string::npos);
+        const std::string text = " Using configuration file \"" + m_dir / "good.ini" + "\"";
+        EXPECT_TRUE(lines[1].ends_with(text)) << lines[1];
+        // "MM/DD/YY HH:MM:SS" and a blank, or nothing.
+        EXPECT_EQ(lines[1].size(),
+                  std::string(c.information).size() + (c.stamped ? 18 : 0) + text.size() - 1)
+            << c.what << ": " << lines[1];
         EXPECT_EQ(lines[7].rfind(c.warning, 0), 0u) << c.what << ": " << lines[7];
         EXPECT_NE(lines[7].find("Reason: No such file or directory (opening the folder)"),
                   std::string::npos);

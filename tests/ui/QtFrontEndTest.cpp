@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,7 +96,6 @@ TEST_F(QtFrontEndTest, TheEndOfTheSessionShutsDownWithoutAsking) {
         std::function<void(CMainFrame&)> end;
     } cases[] = {
         {"SIGTERM", [](CMainFrame&) { EndWithSignal(SIGTERM); }},
-        {"SIGHUP", [](CMainFrame&) { EndWithSignal(SIGHUP); }},
         {"SIGINT", [](CMainFrame&) { EndWithSignal(SIGINT); }},
         {"session manager, quit", [](CMainFrame&) { EndFromSessionManager(false); }},
         {"session manager, window closed", [](CMainFrame&) { EndFromSessionManager(true); }},
@@ -111,6 +111,32 @@ TEST_F(QtFrontEndTest, TheEndOfTheSessionShutsDownWithoutAsking) {
         EXPECT_TRUE(m_questions.empty()) << c.how;
         EXPECT_EQ(FindMainFrame(), nullptr) << c.how << ": the window outlived the shutdown";
     }
+}
+
+// SIGHUP reads the configuration again, and the next scan takes the new settings up: here a
+// wildcard that only the new file names and a new destination.
+TEST_F(QtFrontEndTest, SighupReloadsTheConfiguration) {
+    std::filesystem::create_directories(m_dir / "in");
+    std::filesystem::create_directories(m_dir / "second");
+    WriteFile(m_dir / "in/a.txt", "a");
+    WriteFile(m_dir / "mover.ini", "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" +
+                                       m_dir / "out" + "\nWildCard=*.dat\nScanTime=1\n");
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [this, &poll] {
+        if (!FileExists(m_dir / "second/a.txt")) return;
+        poll.stop();
+        EndWithSignal(SIGTERM);
+    });
+    EXPECT_EQ(RunAndEndSession([this, &poll](CMainFrame&) {
+                  WriteFile(m_dir / "mover.ini",
+                            "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" +
+                                m_dir / "second" + "\nWildCard=*.txt\nScanTime=1\nSettleTime=0\n");
+                  EndWithSignal(SIGHUP);
+                  poll.start(100);
+              }),
+              0);
+    EXPECT_TRUE(FileExists(m_dir / "second/a.txt"));
+    EXPECT_EQ(FindMainFrame(), nullptr) << "the window outlived the shutdown";
 }
 
 TEST_F(QtFrontEndTest, TheEndOfTheSessionWhileTheConfirmationIsOpenShutsDown) {
