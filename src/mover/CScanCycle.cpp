@@ -82,7 +82,7 @@ CycleOutcome CScanCycle::Run() {
         SyncFolder(folders.Source());
         SyncFolder(folders.Destination());
     }
-    if (!m_stop.Requested()) {
+    if (!m_stop.EndsCycle()) {
         m_pMemory->conflictNotices.EndCycle();
         m_pMemory->unmovableNotices.EndCycle();
         m_pMemory->settling.EndCycle();
@@ -148,7 +148,7 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
     std::error_code listing;
     int more = search.FindFile(folders.Source(), m_settings.GetSourcePath(),
                                m_settings.GetWildCard(), listing);
-    while (more && !m_stop.Requested()) {
+    while (more && !m_stop.EndsCycle()) {
         more = search.FindNextFile(listing);
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
@@ -180,7 +180,7 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
     search.Close();
     // A folder that cannot be listed, for want of descriptors or a failing disk, must not read
     // as one without files.
-    if (listing && !m_stop.Requested())
+    if (listing && !m_stop.EndsCycle())
         ReportSourceUnreachable(m_reporter, m_settings.GetSourcePath(),
                                 static_cast<int>(m_settings.GetScanTime()));
 }
