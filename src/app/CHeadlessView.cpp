@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/Escaped.h"
+#include "app/EventLine.h"
 #include "app/JournalLevel.h"
 #include "events/EventType.h"
 #include "platform/StandardDescriptors.h"
@@ -21,14 +21,8 @@ bool CHeadlessView::OnEvents(const std::vector<CEventRow>& rows) {
 CHeadlessView::CHeadlessView(int fd) : m_fd(fd), m_bToJournal(IsJournalStream(fd)) {}
 
 std::string CHeadlessView::FormatLine(const CEventRow& row) const {
-    std::string line = m_bToJournal ? GetJournalPrefix(row.type) : "";
-    line += GetEventLabel(row.type);
-    for (const std::string* text : {&row.date, &row.time, &row.text}) {
-        line += ' ';
-        AppendEscaped(line, *text);
-    }
-    line += '\n';
-    return line;
+    if (!m_bToJournal) return FormatEventLine(row);
+    return GetJournalPrefix(row.type) + FormatEventLine(row);
 }
 
 void CHeadlessView::Keep(const CEventRow& row) {

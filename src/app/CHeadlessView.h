@@ -19,8 +19,8 @@ public:
 
     bool OnEvents(const std::vector<CEventRow>& rows) override;
 
-    // The line of one event: the journal's level when it goes to the journal, then label, date,
-    // time and text, each escaped by AppendEscaped so that it stays on its line, and a LF.
+    // The line of one event: the journal's level when it goes to the journal, then the event's
+    // line (FormatEventLine).
     std::string FormatLine(const CEventRow& row) const;
 
 private:

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+#include "events/CEventRow.h"
+
+// The line of one event as standard output shows it: label, date, time and text, each escaped by
+// AppendEscaped so that it stays on its line, and a LF. The window copies its rows as these lines.
+std::string FormatEventLine(const CEventRow& row);
