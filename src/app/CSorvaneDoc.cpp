@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "app/Version.h"
@@ -72,5 +73,9 @@ CycleOutcome CSorvaneDoc::RunCycle(CStopSignal stop) {
         m_bLogSettled = true;
     }
     if (m_settings.IsWatchEnabled()) m_arrivals.Follow();
-    return CScanCycle(m_settings, m_reporter, stop, &m_cycleMemory).Run();
+    CycleOutcome outcome =
+        CScanCycle(m_settings, m_reporter, stop, &m_cycleMemory, &m_status).Run();
+    const auto pause = std::chrono::ceil<std::chrono::seconds>(m_worker.PauseAfter(outcome));
+    m_status.CycleEnded(outcome.moved, outcome.problem, ClockNow() + pause.count());
+    return outcome;
 }

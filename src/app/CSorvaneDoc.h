@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/CJobStatus.h"
 #include "app/CQueueReporter.h"
 #include "app/CSourceArrivals.h"
 #include "app/CWorker.h"
@@ -32,6 +33,8 @@ public:
     // Reports as the document: into the event queue, stamped with the time of the report.
     CEventReporter& GetReporter() { return m_reporter; }
     const CWorker& GetWorker() const { return m_worker; }
+    // What the job is doing, for the front ends; the worker keeps it up to date.
+    CJobStatus& GetStatus() { return m_status; }
 
     // Announces the settings in six events, warns when running as root of every folder on the
     // way to the source or destination that other users may change, sets the pause and starts
@@ -53,6 +56,7 @@ private:
     CQueueReporter m_reporter{m_events};
     CSourceArrivals m_arrivals{m_settings, m_reporter};
     CCycleMemory m_cycleMemory;
+    CJobStatus m_status;
     // The worker's own: the log has been opened, or found unusable.
     bool m_bLogSettled = false;
     // Last, so that it stops before anything its cycle uses goes.

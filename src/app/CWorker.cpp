@@ -94,6 +94,11 @@ void CWorker::Loop() {
     }
 }
 
+std::chrono::milliseconds CWorker::PauseAfter(const CycleOutcome& outcome) const {
+    const std::chrono::milliseconds length(m_interval);
+    return outcome.nextSettledAt == 0 ? length : std::min(length, Until(outcome.nextSettledAt));
+}
+
 void CWorker::WaitWhilePaused() {
     if (m_reportPause) m_reportPause(true);
     while (m_running && m_paused) {
@@ -107,8 +112,7 @@ void CWorker::WaitWhilePaused() {
 }
 
 void CWorker::WaitBeforeNextCycle(const CycleOutcome& outcome) {
-    std::chrono::milliseconds length(m_interval);
-    if (outcome.nextSettledAt != 0) length = std::min(length, Until(outcome.nextSettledAt));
+    const std::chrono::milliseconds length = PauseAfter(outcome);
     int descriptor = m_pArrivals ? m_pArrivals->GetDescriptor() : -1;
     SteadyClock::time_point end = SteadyClock::now() + length;
     while (m_running) {

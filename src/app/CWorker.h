@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -38,6 +39,10 @@ public:
     std::uint32_t GetInterval() const { return m_interval; }
     void FollowArrivals(CSourceArrivals* arrivals) { m_pArrivals = arrivals; }
     void ReportPauses(PauseReport report) { m_reportPause = std::move(report); }
+
+    // How long the worker pauses after a cycle that found outcome, unless an arrival or a stop
+    // ends the pause sooner.
+    std::chrono::milliseconds PauseAfter(const CycleOutcome& outcome) const;
 
     // 1 when the thread was created; 0 when one already runs or it cannot be created.
     int Start();

@@ -36,8 +36,12 @@ void ReportSourceUnreachable(CEventReporter& reporter, const std::string& source
 }  // namespace
 
 CScanCycle::CScanCycle(const CSettings& settings, CEventReporter& reporter, CStopSignal stop,
-                       CCycleMemory* memory)
-    : m_settings(settings), m_reporter(reporter), m_stop(stop), m_pMemory(memory) {
+                       CCycleMemory* memory, ICopyProgress* progress)
+    : m_settings(settings),
+      m_reporter(reporter),
+      m_stop(stop),
+      m_pMemory(memory),
+      m_pProgress(progress) {
     if (!m_pMemory) {
         m_ownMemory = std::make_unique<CCycleMemory>();
         m_pMemory = m_ownMemory.get();
@@ -196,8 +200,9 @@ void CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
     m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
                                  destination.c_str());
     MoveArrival arrival;
-    const bool moved = claimed && MoveFileDurably(source, folders.Destination(), m_stop,
-                                                  m_settings.GetOnConflict(), arrival, failure);
+    const bool moved =
+        claimed && MoveFileDurably(source, folders.Destination(), m_stop, m_pProgress,
+                                   m_settings.GetOnConflict(), arrival, failure);
     if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
     if (moved) {
         m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
@@ -290,6 +295,6 @@ int CScanCycle::MoveOneFile(const std::string& name) {
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
     const CClaimedSource::Movers movers{journal.IsOpen() ? &journal : nullptr, copies};
     return source.Begin(DT_UNKNOWN, settle, movers, failure) == CClaimedSource::kClaimed &&
-           MoveFileDurably(source, folders.Destination(), m_stop, m_settings.GetOnConflict(),
-                           arrival, failure);
+           MoveFileDurably(source, folders.Destination(), m_stop, m_pProgress,
+                           m_settings.GetOnConflict(), arrival, failure);
 }

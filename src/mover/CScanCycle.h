@@ -15,6 +15,7 @@ class CSettings;
 class CEventReporter;
 class CFolderPair;
 class CMoveJournal;
+class ICopyProgress;
 struct CCycleMemory;
 
 // What a cycle found, for the worker to plan the pause after it.
@@ -23,6 +24,8 @@ struct CycleOutcome {
     std::time_t nextSettledAt = 0;  // first second at which a settling file may move; 0: none
     // The moves that failed, each with the step and the reason.
     std::vector<std::pair<std::string, MoveFailure>> failures;
+    // The cycle's last Warning about a folder or a move, for the job's status; empty: none.
+    std::string problem;
 };
 
 // One scan-and-move cycle over the configured folders, reporting every step. A stop requested
@@ -31,9 +34,10 @@ struct CycleOutcome {
 class CScanCycle {
 public:
     // memory carries what one cycle tells the next (conflicts and problems already reported,
-    // files watched settle); without it, each cycle starts afresh.
+    // files watched settle); without it, each cycle starts afresh. progress, when given, follows
+    // each copy across file systems.
     CScanCycle(const CSettings& settings, CEventReporter& reporter, CStopSignal stop = {},
-               CCycleMemory* memory = nullptr);
+               CCycleMemory* memory = nullptr, ICopyProgress* progress = nullptr);
     ~CScanCycle();
 
     // Runs the cycle; the worker pauses after it whatever it found.
@@ -60,6 +64,7 @@ private:
     CEventReporter& m_reporter;
     const CStopSignal m_stop;
     CCycleMemory* m_pMemory;
+    ICopyProgress* const m_pProgress;
     std::unique_ptr<CCycleMemory> m_ownMemory;
     bool m_bLookingReported = false;
 };

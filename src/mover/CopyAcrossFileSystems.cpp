@@ -10,16 +10,17 @@
 #include "mover/CStopSignal.h"
 #include "mover/CTempEntry.h"
 #include "mover/CopyFileData.h"
+#include "mover/ICopyProgress.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 
 namespace {
 
 bool CopyRegularFile(CTempEntry& copy, const CClaimedSource& source, const CStopSignal& stop,
-                     MoveFailure& failure) {
+                     ICopyProgress* progress, MoveFailure& failure) {
     const int fd = copy.CreateFile();
     if (fd < 0) return failure.Set(MoveStep::kCreateCopy);
-    if (!CopyFileData(source.GetDescriptor(), fd, source, stop))
+    if (!CopyFileData(source.GetDescriptor(), fd, source, stop, progress))
         return failure.Set(stop.Requested() ? MoveStep::kStopped
                            : errno == 0     ? MoveStep::kSourceChanged
                                             : MoveStep::kCopyData);
@@ -43,9 +44,9 @@ bool CopySymlink(CTempEntry& copy, const CClaimedSource& source, MoveFailure& fa
 
 // FIFOs, sockets and devices are never opened, so never copied.
 bool MakeCopy(CTempEntry& copy, const CClaimedSource& source, const CStopSignal& stop,
-              MoveFailure& failure) {
+              ICopyProgress* progress, MoveFailure& failure) {
     const mode_t mode = source.GetStatus().st_mode;
-    if (S_ISREG(mode)) return CopyRegularFile(copy, source, stop, failure);
+    if (S_ISREG(mode)) return CopyRegularFile(copy, source, stop, progress, failure);
     if (S_ISLNK(mode)) return CopySymlink(copy, source, failure);
     return failure.Set(MoveStep::kNotMovable, 0);
 }
@@ -133,16 +134,17 @@ std::optional<CDeliveredCopy> CommitDurably(CTempEntry& copy, CClaimedSource& so
     return CDeliveredCopy(source.GetStatus());
 }
 
-bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                           OnConflict onConflict, MoveArrival& arrival, MoveFailure& failure) {
-    if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
-    if (!NameCanBeGiven(destinationFd, source.GetName(), onConflict, failure)) return false;
+namespace {
+
+bool CopyAndDeliver(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
+                    ICopyProgress* progress, OnConflict onConflict, MoveArrival& arrival,
+                    MoveFailure& failure) {
     BeginEntry(source, destinationFd);
     CJournalRecord& record = source.Record();
     CTempEntry copy(destinationFd, [&](const std::string& name, const struct stat* entry) {
         RecordPrivateName(record, name, entry);
     });
-    if (!MakeCopy(copy, source, stop, failure)) return false;
+    if (!MakeCopy(copy, source, stop, progress, failure)) return false;
     arrival.setIdBitsRefused = copy.SetIdBitsRefused();
     if (!source.IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);
     // A destination file saved while the copy was made may be newer by now.
@@ -165,4 +167,21 @@ bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CSto
     }
     SyncFolder(source.GetFolder());
     return true;
+}
+
+}  // namespace
+
+bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
+                           ICopyProgress* progress, OnConflict onConflict, MoveArrival& arrival,
+                           MoveFailure& failure) {
+    if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
+    if (!NameCanBeGiven(destinationFd, source.GetName(), onConflict, failure)) return false;
+    const struct stat& status = source.GetStatus();
+    if (!progress || !S_ISREG(status.st_mode))
+        return CopyAndDeliver(source, destinationFd, stop, progress, onConflict, arrival, failure);
+    progress->CopyBegun(source.GetName(), std::uint64_t(status.st_size));
+    const bool delivered =
+        CopyAndDeliver(source, destinationFd, stop, progress, onConflict, arrival, failure);
+    progress->CopyEnded(delivered);
+    return delivered;
 }

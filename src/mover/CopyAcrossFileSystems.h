@@ -7,6 +7,7 @@
 
 class CClaimedSource;
 class CStopSignal;
+class ICopyProgress;
 
 // Moves the regular file or symbolic link claimed as source into the folder open at
 // destinationFd, on another file system, under its name (or another, as onConflict says): a
@@ -16,6 +17,8 @@ class CStopSignal;
 // finish or undo what a kill interrupted. A source that this process could not delete is not
 // copied at all. Any failure before the copy has its name removes the copy and leaves the source
 // as it was, also a stop requested while the data is copied. True when the source is gone, with
-// the copy's name in arrival; else false with the step that failed.
+// the copy's name in arrival; else false with the step that failed. progress, when given, follows
+// the copy of a regular file.
 bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                           OnConflict onConflict, MoveArrival& arrival, MoveFailure& failure);
+                           ICopyProgress* progress, OnConflict onConflict, MoveArrival& arrival,
+                           MoveFailure& failure);

@@ -10,6 +10,7 @@
 
 #include "mover/CClaimedSource.h"
 #include "mover/CStopSignal.h"
+#include "mover/ICopyProgress.h"
 #include "platform/SysCalls.h"
 
 namespace {
@@ -101,7 +102,8 @@ Extent NextData(int in, off_t offset, off_t size) {
 // that a sparse file takes no more room in the destination than in the source; the size comes
 // last, for a hole at the end. The file cannot have changed meanwhile, so a copy that ends before
 // its size was cut short.
-bool CopyFileData(int in, int out, const CClaimedSource& source, const CStopSignal& stop) {
+bool CopyFileData(int in, int out, const CClaimedSource& source, const CStopSignal& stop,
+                  ICopyProgress* progress) {
     const off_t size = source.GetStatus().st_size;
     CChunkCopier copier(in, out);
     for (off_t offset = 0;;) {
@@ -117,5 +119,6 @@ bool CopyFileData(int in, int out, const CClaimedSource& source, const CStopSign
         if (copied <= 0) return false;
         Sys().sync_file_range(out, data.start, copied, SYNC_FILE_RANGE_WRITE);
         offset = data.start + copied;
+        if (progress) progress->CopyAdvanced(std::uint64_t(offset));
     }
 }

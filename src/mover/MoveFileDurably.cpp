@@ -15,7 +15,8 @@
 // opening found the file under its old name waits on the lease and breaks it: the file goes back
 // then, unless its name was taken meanwhile.
 bool MoveFileDurably(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                     OnConflict onConflict, MoveArrival& arrival, MoveFailure& failure) {
+                     ICopyProgress* progress, OnConflict onConflict, MoveArrival& arrival,
+                     MoveFailure& failure) {
     if (destinationFd < 0) return failure.Set(MoveStep::kDestination, ENOENT);
     if (!source.IsLeased() && !source.IsUnchanged())
         return failure.Set(MoveStep::kSourceChanged, 0);
@@ -32,5 +33,6 @@ bool MoveFileDurably(CClaimedSource& source, int destinationFd, const CStopSigna
     // A file copied onto itself and then deleted would be lost: it stays, as in a rename.
     arrival.name = source.GetName();
     if (NameIsFile(destinationFd, arrival.name, source.GetStatus())) return true;
-    return CopyAcrossFileSystems(source, destinationFd, stop, onConflict, arrival, failure);
+    return CopyAcrossFileSystems(source, destinationFd, stop, progress, onConflict, arrival,
+                                 failure);
 }
