@@ -11,7 +11,7 @@ public:
     CHeadlessFrontEnd();
 
     bool CreateWindows(CEventHub& events) override;
-    void SetDocumentTitle(const std::string&) override {}
+    void SetDocument(CSorvaneDoc&) override {}
     void HideMainWindow() override {}
     void RunMessageLoop() override;
     void HideWindows() override {}

@@ -39,6 +39,18 @@ std::string CSorvaneDoc::GetTitle() const {
     return slash == std::string::npos ? m_strPathName : m_strPathName.substr(slash + 1);
 }
 
+std::string CSorvaneDoc::GetJobName() const {
+    static const std::string kExtension = ".ini";
+    std::string name = GetTitle();
+    if (name.size() > kExtension.size() && name.ends_with(kExtension))
+        name.erase(name.size() - kExtension.size());
+    return name;
+}
+
+std::string CSorvaneDoc::GetLogFilePath() const {
+    return m_settings.GetLogFileDirectory() + "/" + m_settings.GetLogFileName();
+}
+
 void CSorvaneDoc::StartMover() {
     m_reporter.ReportInformation("Sorvane v%s started", kVersionText);
     m_reporter.ReportInformation("Using configuration file \"%s\"", GetPathName().c_str());
@@ -58,6 +70,10 @@ void CSorvaneDoc::StartMover() {
                 folder.c_str());
     m_worker.SetInterval(m_settings.GetScanTime() * 1000u);  // wraps modulo 2^32, as it always has
     m_worker.FollowArrivals(m_settings.IsWatchEnabled() ? &m_arrivals : nullptr);
+    m_worker.ReportPauses([this](bool paused) {
+        m_status.SetPaused(paused);
+        m_reporter.ReportInformation(paused ? "Paused" : "Resumed");
+    });
     m_worker.Start();
 }
 

@@ -29,12 +29,24 @@ public:
     void SetPathName(const std::string& path) { m_strPathName = path; }
     const std::string& GetPathName() const { return m_strPathName; }
     std::string GetTitle() const;
+    // The job's name, which tells it from the user's other jobs: the title without ".ini".
+    std::string GetJobName() const;
+
+    // The log file's path as the log opens it; meaningful when the log is enabled.
+    std::string GetLogFilePath() const;
 
     // Reports as the document: into the event queue, stamped with the time of the report.
     CEventReporter& GetReporter() { return m_reporter; }
     const CWorker& GetWorker() const { return m_worker; }
     // What the job is doing, for the front ends; the worker keeps it up to date.
     CJobStatus& GetStatus() { return m_status; }
+
+    // The user's pause: the worker finishes the file in hand and runs no cycle until it ends.
+    // "Paused" and "Resumed" are reported as the worker's pause takes effect and ends.
+    void SetPaused(bool paused) { m_worker.SetPaused(paused); }
+    bool IsPaused() const { return m_worker.IsPaused(); }
+    // A cycle at once, ending the user's pause.
+    void ScanNow() { m_worker.ScanNow(); }
 
     // Announces the settings in six events, warns when running as root of every folder on the
     // way to the source or destination that other users may change, sets the pause and starts

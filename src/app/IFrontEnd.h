@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 class CEventHub;
+class CSorvaneDoc;
 
 // What the application needs of a front end (the Qt windows or the headless terminal), in the
 // order the application calls it.
@@ -14,8 +13,9 @@ public:
     // adds their outputs to the hub. false when the window cannot be created.
     virtual bool CreateWindows(CEventHub& events) = 0;
 
-    // The document is open: the caption shows its title.
-    virtual void SetDocumentTitle(const std::string& title) = 0;
+    // The document is open: the caption shows its title, and the windows its job from now until
+    // they are destroyed.
+    virtual void SetDocument(CSorvaneDoc& document) = 0;
 
     // Start-up is done: the window goes to the tray.
     virtual void HideMainWindow() = 0;

@@ -50,8 +50,8 @@ bool CQtFrontEnd::CreateWindows(CEventHub& events) {
     return true;
 }
 
-void CQtFrontEnd::SetDocumentTitle(const std::string& title) {
-    m_pFrame->SetDocumentTitle(QString::fromStdString(title));
+void CQtFrontEnd::SetDocument(CSorvaneDoc& document) {
+    m_pFrame->SetDocument(document);
 }
 
 void CQtFrontEnd::HideMainWindow() {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,8 +27,8 @@ public:
         m_pEvents = &events;
         return true;
     }
-    void SetDocumentTitle(const std::string& title) override {
-        m_calls.push_back("SetDocumentTitle " + title);
+    void SetDocument(CSorvaneDoc& document) override {
+        m_calls.push_back("SetDocument " + document.GetTitle());
     }
     // The worker runs by then, so its first event may already be there too.
     void HideMainWindow() override {
@@ -89,10 +91,9 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
                        "WildCard=*.txt\nScanTime=3600\n");
     EXPECT_EQ(RunWith({"--ignored", ini, "second.ini"}), 0);
 
-    EXPECT_EQ(
-        m_frontEnd.m_calls,
-        (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini", "HideMainWindow",
-                                  "RunMessageLoop", "HideWindows", "DestroyWindows"}));
+    EXPECT_EQ(m_frontEnd.m_calls,
+              (std::vector<std::string>{"CreateWindows", "SetDocument mover.ini", "HideMainWindow",
+                                        "RunMessageLoop", "HideWindows", "DestroyWindows"}));
     EXPECT_GE(m_frontEnd.m_eventsWhenHidden, 6u);
     const std::vector<std::string> expected = {
         "Sorvane v1.01 started",
@@ -191,5 +192,86 @@ TEST_F(SorvaneAppTest, ScanTimeSetsTheWrappingInterval) {
         document.StartMover();
         EXPECT_EQ(document.GetWorker().GetInterval(), c.interval) << c.scanTime;
         document.OnCloseDocument();
+    }
+}
+
+TEST(SorvaneDoc, JobNameIsTheTitleWithoutIni) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/etc/sorvane/scanner.ini", "scanner"},
+        {"/etc/sorvane/scanner.INI", "scanner.INI"},
+        {"/x/a.ini.ini", "a.ini"},
+        {"/x/.ini", ".ini"},
+        {"/x/photos", "photos"},
+        {"/x/in\nbox.ini", "in\nbox"},
+    };
+    CEventHub events;
+    CSorvaneDoc document(events);
+    for (const auto& c : cases) {
+        document.SetPathName(c.path);
+        EXPECT_EQ(document.GetJobName(), c.name) << c.path;
+    }
+}
+
+// A paused job moves nothing until its pause ends by Resume or by Scan Now, reports the pause
+// and its end once each, and moves the waiting file at once after; Scan Now also cuts an
+// hour's wait short.
+TEST(SorvaneDoc, PauseHoldsMovesUntilResumeOrScanNow) {
+    enum class End { kResume, kScanNow };
+    const struct {
+        const char* name;
+        std::uint32_t scanTime;
+        bool pause;
+        End end;
+    } cases[] = {
+        {"scanning without a pause, resumed", 0, true, End::kResume},
+        {"scanning without a pause, Scan Now", 0, true, End::kScanNow},
+        {"an hour's wait, paused, Scan Now", 3600, true, End::kScanNow},
+        {"an hour's wait, Scan Now", 3600, false, End::kScanNow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(mkdir((dir / "in").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+        CEventHub events;
+        CSettings settings;
+        settings.m_strSourcePath = dir / "in";
+        settings.m_strDestinationPath = dir / "out";
+        settings.m_strWildCard = "*.txt";
+        settings.m_nScanTime = c.scanTime;
+        CSorvaneDoc document(events, settings);
+        const auto count = [&events](const std::string& text) {
+            events.Flush();
+            int found = 0;
+            for (std::size_t i = 0; i < events.GetEventCount(); ++i)
+                found += events.GetEvent(i).text == text;
+            return found;
+        };
+        const auto waitFor = [](const std::function<bool()>& done) {
+            while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        document.StartMover();
+        waitFor([&] { return count("0 file(s) moved") > 0; });
+        if (c.pause) {
+            document.SetPaused(true);
+            EXPECT_TRUE(document.IsPaused());
+            waitFor([&] { return count("Paused") == 1; });
+        }
+        WriteFile(dir / "in/a.txt", "a");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(FileExists(dir / "in/a.txt"));
+        if (c.end == End::kResume)
+            document.SetPaused(false);
+        else
+            document.ScanNow();
+        EXPECT_FALSE(document.IsPaused());
+        waitFor([&] { return FileExists(dir / "out/a.txt"); });
+        if (c.pause) waitFor([&] { return count("Resumed") == 1; });
+        document.OnCloseDocument();
+        EXPECT_EQ(count("Paused"), c.pause ? 1 : 0);
+        EXPECT_EQ(count("Resumed"), c.pause ? 1 : 0);
     }
 }
