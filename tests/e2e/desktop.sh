@@ -169,7 +169,7 @@ start_sorvane() {
     pids+=($sorvane_pid)
 }
 
-sorvane_windows() { xdotool search --onlyvisible --pid "$sorvane_pid" --class '^sorvane$' 2>/dev/null; }
+sorvane_windows() { xdotool search --all --onlyvisible --pid "$sorvane_pid" --class '^sorvane$' 2>/dev/null; }
 window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE; }
 
 # The program's visible window with this exact title.
