@@ -145,20 +145,24 @@ start_tray_host() {
 }
 
 # start_sorvane CONFIG: the program under test, its PID in $sorvane_pid.
-# write_config SCANTIME: the program's configuration, moving *.txt from $work/source to
-# $work/out and logging to $log_file. The log's name is the run's own: logs of one name wait for
-# each other across folders, and the scripts may run side by side.
-log_file="$work/log/sorvane-${work##*.}.log"
+# write_config SCANTIME [NAME]: the program's configuration $work/NAME.ini (NAME: sorvane),
+# moving *.txt from $work/source to $work/out (given a NAME, from $work/NAME/source to
+# $work/NAME/out) and logging to $(job_log NAME). A log's name is the run's own: logs of one
+# name wait for each other across folders, and the scripts may run side by side.
+job_log() { echo "$work/log/${1:-sorvane}-${work##*.}.log"; }
+log_file=$(job_log)
 write_config() {
-    mkdir -p "$work/source" "$work/out" "$work/log"
-    cat >"$work/sorvane.ini" <<INI
+    local name=${2:-sorvane} folder=$work${2:+/$2} log
+    log=$(job_log "$name")
+    mkdir -p "$folder/source" "$folder/out" "$work/log"
+    cat >"$work/$name.ini" <<INI
 [General]
-SourcePath=$work/source
-DestinationPath=$work/out
+SourcePath=$folder/source
+DestinationPath=$folder/out
 WildCard=*.txt
 ScanTime=$1
 LogFileEnabled=1
-LogFileName=${log_file##*/}
+LogFileName=${log##*/}
 LogFileDirectory=$work/log
 INI
 }

@@ -27,25 +27,6 @@ export PATH="$work/bin:$PATH" XDG_OPEN_LOG="$work/xdg-open.log"
 : >"$XDG_OPEN_LOG"
 opened() { grep -qxF "$1" "$XDG_OPEN_LOG"; }
 
-# write_job NAME SCANTIME: $work/NAME.ini, moving *.txt from $work/NAME/source to
-# $work/NAME/out and logging to $(job_log NAME).
-job_log() { echo "$work/log/$1-${work##*.}.log"; }
-write_job() {
-    mkdir -p "$work/$1/source" "$work/$1/out" "$work/log"
-    local log
-    log=$(job_log "$1")
-    cat >"$work/$1.ini" <<INI
-[General]
-SourcePath=$work/$1/source
-DestinationPath=$work/$1/out
-WildCard=*.txt
-ScanTime=$2
-LogFileEnabled=1
-LogFileName=${log##*/}
-LogFileDirectory=$work/log
-INI
-}
-
 # use_job NAME PID: the job the helpers of desktop.sh act on.
 use_job() {
     log_file=$(job_log "$1")
@@ -81,8 +62,8 @@ hover_tooltip() {
 start_x_server
 start_session_bus
 start_tray_host
-write_job alpha 1
-write_job hourly 3600
+write_config 1 alpha
+write_config 3600 hourly
 
 # === 1. classic tray: Pause, Resume, the Open items, the window =============================
 start_sorvane "$work/alpha.ini"
