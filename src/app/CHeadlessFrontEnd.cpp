@@ -4,6 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 
+#include "app/CSorvaneDoc.h"
+#include "app/Escaped.h"
+#include "app/ServiceNotification.h"
 #include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"
 #include "platform/MessageBox.h"
@@ -20,10 +23,23 @@ bool CHeadlessFrontEnd::CreateWindows(CEventHub& events) {
     return true;
 }
 
+// The status is looked at a few times a second, and sent only when it changed: the worker never
+// waits for systemd.
 void CHeadlessFrontEnd::RunMessageLoop() {
+    constexpr int kStatusLook = 250;
+    const int wait = m_pDocument && ServiceWantsStatus() ? kStatusLook : -1;
     pollfd watched{CSignalPipe::GetReadFd(), POLLIN, 0};
     for (;;) {
-        if (poll(&watched, 1, -1) < 0 && errno != EINTR) return;
+        if (wait >= 0) SendStatus();
+        if (poll(&watched, 1, wait) < 0 && errno != EINTR) return;
         if (CSignalPipe::ReadSignal() != 0) return;
     }
+}
+
+void CHeadlessFrontEnd::SendStatus() {
+    const CJobStatus& status = m_pDocument->GetStatus();
+    const std::uint64_t version = status.Version();
+    if (version == m_sentStatus) return;
+    m_sentStatus = version;
+    NotifyServiceStatus(Escaped(m_pDocument->GetJobName()) + ": " + status.Line());
 }

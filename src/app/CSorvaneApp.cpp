@@ -44,6 +44,7 @@ int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
         return 0;
     }
     m_pDocument->SetPathName(fullPath);
+    m_frontEnd.SetDocumentTitle(m_pDocument->GetTitle());
     m_frontEnd.SetDocument(*m_pDocument);
     const CSettings& settings = m_pDocument->GetSettings();
     if (settings.IsLogFileEnabled())

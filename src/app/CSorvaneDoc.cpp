@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "app/Version.h"
@@ -40,10 +41,10 @@ std::string CSorvaneDoc::GetTitle() const {
 }
 
 std::string CSorvaneDoc::GetJobName() const {
-    static const std::string kExtension = ".ini";
     std::string name = GetTitle();
+    constexpr std::string_view kExtension = ".ini";
     if (name.size() > kExtension.size() && name.ends_with(kExtension))
-        name.erase(name.size() - kExtension.size());
+        name.resize(name.size() - kExtension.size());
     return name;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class CEventHub;
 class CSorvaneDoc;
 
@@ -13,8 +15,11 @@ public:
     // adds their outputs to the hub. false when the window cannot be created.
     virtual bool CreateWindows(CEventHub& events) = 0;
 
-    // The document is open: the caption shows its title, and the windows its job from now until
-    // they are destroyed.
+    // The document is open: the caption shows its title.
+    virtual void SetDocumentTitle(const std::string& title) = 0;
+
+    // The document about to start its worker, whose job and status the front end may show
+    // until DestroyWindows.
     virtual void SetDocument(CSorvaneDoc& document) = 0;
 
     // Start-up is done: the window goes to the tray.

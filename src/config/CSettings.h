@@ -12,6 +12,12 @@ enum class OnConflict {
     kNewer,    // the file replaces it only when its modification time is later; else as kSkip
 };
 
+// Which events raise notifications.
+enum class NotifyMode {
+    kEvery,  // every Warning
+    kNews,   // a problem that is new or changed, and a problem gone
+};
+
 // The configuration values: a plain value, read once at start and only read afterwards. The
 // keys, their defaults and how each is read and shown are the table of SettingKeys.h; a value
 // made in code (a test's) starts empty.
@@ -33,6 +39,7 @@ public:
     OnConflict GetOnConflict() const { return m_eOnConflict; }
     // Nonzero: a scan that finds nothing to move reports nothing.
     std::uint32_t IsQuietIdle() const { return m_bQuietIdle; }
+    NotifyMode GetNotify() const { return m_eNotify; }
 
     // Reads and checks the [General] section of the file at path into this value, key by key of
     // the table (SettingKeys.cpp, where it is defined). On the first failing check shows its
@@ -51,4 +58,5 @@ public:
     std::vector<std::string> m_arrExcludePatterns;
     OnConflict m_eOnConflict = OnConflict::kReplace;
     std::uint32_t m_bQuietIdle = 0;
+    NotifyMode m_eNotify = NotifyMode::kEvery;
 };

@@ -76,13 +76,13 @@ void CEventHub::PrepareLog(const std::string& directory, const std::string& file
     m_logState = LogState::kOpening;
 }
 
-void CEventHub::AddEvent(int type, std::string text, std::time_t when) {
+void CEventHub::AddEvents(std::vector<CReportedEvent> events, std::time_t when) {
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bClosing) return;
-        m_queue.push_back(CQueuedEvent{type, when, std::move(text)});
-        ++m_nQueued;
+        for (CReportedEvent& event : events) m_queue.push_back(CQueuedEvent{std::move(event), when});
+        m_nQueued += events.size();
         wake = m_bIdle;
     }
     // An output thread that is gathering a batch takes this event along unasked.
@@ -198,18 +198,20 @@ void CEventHub::WaitForEvents(std::unique_lock<std::mutex>& lock, bool sinksHold
 std::vector<CEventRow> CEventHub::MakeRows(std::vector<CQueuedEvent>& batch) {
     std::vector<CEventRow> rows;
     rows.reserve(batch.size());
-    for (CQueuedEvent& event : batch) {
+    for (CQueuedEvent& queued : batch) {
         // Events come many to a second: its texts are formed once.
-        if (event.when != m_lastStamp) {
+        if (queued.when != m_lastStamp) {
             char time[100];
             char date[100];
-            FormatEventTime(event.when, time);
-            FormatEventDate(event.when, date);
+            FormatEventTime(queued.when, time);
+            FormatEventDate(queued.when, date);
             m_strLastTime = time;
             m_strLastDate = date;
-            m_lastStamp = event.when;
+            m_lastStamp = queued.when;
         }
-        rows.push_back(CEventRow{event.type, m_strLastDate, m_strLastTime, std::move(event.text)});
+        CReportedEvent& event = queued.event;
+        rows.push_back(CEventRow{event.type, m_strLastDate, m_strLastTime, std::move(event.text),
+                                 event.notice, event.reasonOfPrevious});
     }
     return rows;
 }

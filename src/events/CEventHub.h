@@ -40,7 +40,7 @@ public:
     // reported from now on are kept for it.
     void PrepareLog(const std::string& directory, const std::string& fileName);
 
-    void AddEvent(int type, std::string text, std::time_t when) override;
+    void AddEvents(std::vector<CReportedEvent> events, std::time_t when) override;
     // Reports a Warning once while another holder of the log's name keeps it waiting, and the
     // log's own warnings, such as why it cannot be used; those of later writes follow them.
     int OpenLog(const std::function<bool()>& keepWaiting) override;
@@ -57,9 +57,8 @@ public:
 
 private:
     struct CQueuedEvent {
-        int type;
+        CReportedEvent event;
         std::time_t when;
-        std::string text;
     };
     enum class LogState { kNone, kOpening, kOpen };
 

@@ -1,15 +1,50 @@
 #include "events/CEventReporter.h"
 
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t kMaxTextBytes = 2047;
+
+}  // namespace
+
+std::string CEventReporter::FormatList(const char* format, va_list args) {
+    char text[kMaxTextBytes + 1];
+    std::vsnprintf(text, sizeof text, format, args);
+    return text;
+}
+
+std::string CEventReporter::Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatList(format, args);
+    va_end(args);
+    return text;
+}
+
 void CEventReporter::ReportInformation(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Report(Information, format, args);
+    Report({{Information, FormatList(format, args)}});
     va_end(args);
 }
 
 void CEventReporter::ReportWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Report(Warning, format, args);
+    Report({{Warning, FormatList(format, args), EventNotice::kNew}});
+    va_end(args);
+}
+
+void CEventReporter::ReportProblem(EventNotice notice, const std::string& warning,
+                                   const std::string& reason) {
+    Report({{Warning, warning.substr(0, kMaxTextBytes), notice},
+            {Warning, ("Reason: " + reason).substr(0, kMaxTextBytes), notice, true}});
+}
+
+void CEventReporter::ReportCleared(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Report({{Information, FormatList(format, args), EventNotice::kCleared}});
     va_end(args);
 }

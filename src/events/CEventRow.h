@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "events/EventNotice.h"
 #include "events/EventType.h"
 
 // One row of the event list, in column order.
@@ -10,4 +11,7 @@ struct CEventRow {
     std::string date;
     std::string time;
     std::string text;
+    EventNotice notice = EventNotice::kNone;
+    // The row gives the reason of the row before it.
+    bool reasonOfPrevious = false;
 };

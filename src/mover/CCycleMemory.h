@@ -5,6 +5,8 @@
 #include <string>
 
 #include "mover/CFileNotices.h"
+#include "mover/CHeldBack.h"
+#include "mover/CProblemNotices.h"
 #include "mover/CSettling.h"
 
 // What the mover keeps from one cycle to the next, so that a problem that lasts is said once,
@@ -14,6 +16,10 @@ struct CCycleMemory {
     // Entries said to be of a kind that never moves, or unsafe to move.
     CFileNotices unmovableNotices;
     CSettling settling;
+    // The problems of folders and moves told at the cycles before.
+    CProblemNotices problems;
+    // Files passed over while they keep changing, and since when.
+    CHeldBack heldBack;
     // The file systems the folders were on at the first cycle that reached them; 0: not yet.
     dev_t sourceDevice = 0;
     dev_t destinationDevice = 0;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <system_error>
 
 #include "platform/CFileDescriptor.h"
 
@@ -33,6 +34,10 @@ public:
     int Source() const { return m_source.Get(); }
     int Destination() const { return m_destination.Get(); }
 
+    // Why the folder that Open found unreachable, or the destination that it could not open,
+    // cannot be used: "Permission denied (opening the folder)".
+    std::string GetReason() const;
+
 private:
     bool SameFolder() const;
 
@@ -41,4 +46,5 @@ private:
     struct stat m_sourceStatus {};
     struct stat m_destinationStatus {};
     bool m_bothStatted = false;
+    std::error_code m_error;
 };

@@ -1,5 +1,7 @@
 #include "mover/CScanCycle.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "config/CSettings.h"
@@ -10,6 +12,7 @@
 #include "mover/CDirectorySearch.h"
 #include "mover/CFolderPair.h"
 #include "mover/CMoveJournal.h"
+#include "mover/FailureReason.h"
 #include "mover/JournalRecovery.h"
 #include "mover/MoveFileDurably.h"
 #include "mover/WantedName.h"
@@ -27,10 +30,17 @@ CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source, int fold
     return source->Begin(type, settle, movers, failure);
 }
 
-void ReportSourceUnreachable(CEventReporter& reporter, const std::string& source, int scanTime) {
-    reporter.ReportWarning(
-        "The source path \"%s\" is not accessible! I will try again in %d seconds.", source.c_str(),
-        scanTime);
+// The subjects of the problems told from one cycle to the next.
+const std::string kSourceSubject = "source";
+const std::string kDestinationSubject = "destination";
+std::string FileSubject(const std::string& name) {
+    return "file " + name;
+}
+
+// How long a file that keeps changing is passed over before that is said: a minute, or ten
+// settle times, whichever is longer.
+std::chrono::seconds HeldBackPatience(unsigned settleTime) {
+    return std::max(std::chrono::seconds(60), std::chrono::seconds(settleTime) * 10);
 }
 
 }  // namespace
@@ -57,17 +67,23 @@ CycleOutcome CScanCycle::Run() {
     CFolderPair folders;
     switch (folders.Open(source, destination)) {
         case CFolderPair::kSourceUnreachable:
-            ReportSourceUnreachable(m_reporter, source, scanTime);
-            return {};
+            ReportSourceUnreachable(folders.GetReason());
+            return std::move(m_outcome);
         case CFolderPair::kDestinationUnreachable:
-            m_reporter.ReportWarning(
-                "The destination path \"%s\" is not accessible! I will try again in %d seconds.",
-                destination.c_str(), scanTime);
-            return {};
+            ReportFolderProblem(
+                kDestinationSubject,
+                CEventReporter::Format("The destination path \"%s\" is not accessible! I will try "
+                                       "again in %d seconds.",
+                                       destination.c_str(), scanTime),
+                folders.GetReason());
+            return std::move(m_outcome);
         case CFolderPair::kOpen:
             break;
     }
-    if (!FoldersOnTheirFileSystems(folders)) return {};
+    if (m_pMemory->problems.Clear(kDestinationSubject))
+        m_reporter.ReportCleared("The destination path \"%s\" is accessible again",
+                                 destination.c_str());
+    if (!FoldersOnTheirFileSystems(folders)) return std::move(m_outcome);
     // What a mover that was killed left half done is finished or undone first: a copy under a
     // private name, a file copied but its source not yet deleted, a source parked to be deleted.
     CMoveJournal journal;
@@ -79,21 +95,22 @@ CycleOutcome CScanCycle::Run() {
     }
     if (!copies) journal.MarkRenaming(folders.Source());
     if (!m_settings.IsQuietIdle()) ReportLookingFor();
-    CycleOutcome outcome;
-    MoveMatches(folders, {journal.IsOpen() ? &journal : nullptr, copies}, outcome);
+    const bool whole = MoveMatches(folders, {journal.IsOpen() ? &journal : nullptr, copies});
     // The renames of this cycle become durable together, before the count tells of them.
-    if (outcome.moved > 0) {
+    if (m_outcome.moved > 0) {
         SyncFolder(folders.Source());
         SyncFolder(folders.Destination());
     }
-    if (!m_stop.EndsCycle()) {
+    if (whole) {
         m_pMemory->conflictNotices.EndCycle();
         m_pMemory->unmovableNotices.EndCycle();
         m_pMemory->settling.EndCycle();
+        m_pMemory->problems.EndCycle();
+        m_pMemory->heldBack.EndCycle();
     }
     // A quiet cycle that found nothing to report ends as silently as it began.
-    if (m_bLookingReported) m_reporter.ReportInformation("%d file(s) moved", outcome.moved);
-    return outcome;
+    if (m_bLookingReported) m_reporter.ReportInformation("%d file(s) moved", m_outcome.moved);
+    return std::move(m_outcome);
 }
 
 // A folder whose file system went away (unmounted, say) leaves the bare mount point in its
@@ -112,15 +129,15 @@ bool CScanCycle::FoldersOnTheirFileSystems(const CFolderPair& folders) {
         memory.deviceChangeReported = false;
         return true;
     }
+    const std::string path =
+        sourceMoved ? m_settings.GetSourcePath() : m_settings.GetDestinationPath();
+    m_outcome.problem = CEventReporter::Format(
+        sourceMoved ? "The source path \"%s\" is now on another file system"
+                    : "The destination path \"%s\" is now on another file system",
+        path.c_str());
     if (!memory.deviceChangeReported) {
         memory.deviceChangeReported = true;
-        const std::string path =
-            sourceMoved ? m_settings.GetSourcePath() : m_settings.GetDestinationPath();
-        m_reporter.ReportWarning(sourceMoved
-                                     ? "The source path \"%s\" is now on another file system"
-                                     : "The destination path \"%s\" is now on another "
-                                       "file system",
-                                 path.c_str());
+        m_reporter.ReportWarning("%s", m_outcome.problem.c_str());
     }
     return false;
 }
@@ -145,14 +162,17 @@ bool CScanCycle::OpenJournal(CMoveJournal& journal) {
 // Entries that another mover has claimed, that vanished, that are still settling, that are
 // excluded or that a killed mover had delivered already are passed over like folders: they are
 // not this cycle's to move or to report.
-void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers movers,
-                             CycleOutcome& outcome) {
+bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers movers) {
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
     CDirectorySearch search;
     std::error_code listing;
     int more = search.FindFile(folders.Source(), m_settings.GetSourcePath(),
                                m_settings.GetWildCard(), listing);
-    while (more && !m_stop.EndsCycle()) {
+    if (!listing && m_pMemory->problems.Clear(kSourceSubject))
+        m_reporter.ReportCleared("The source path \"%s\" is accessible again",
+                                 m_settings.GetSourcePath().c_str());
+    bool destinationFull = false;
+    while (more && !m_stop.EndsCycle() && !destinationFull) {
         more = search.FindNextFile(listing);
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
@@ -170,30 +190,64 @@ void CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
             claim = ClaimEntry(source, folders.Source(), name, search.GetType(), settle, movers,
                                failure);
         }
-        if (claim == CClaimedSource::kSettling &&
-            (outcome.nextSettledAt == 0 || source->GetSettledAt() < outcome.nextSettledAt))
-            outcome.nextSettledAt = source->GetSettledAt();
-        if (claim == CClaimedSource::kPassOver || claim == CClaimedSource::kSettling) continue;
+        if (claim == CClaimedSource::kSettling) {
+            PassOverChanging(*source);
+            continue;
+        }
+        if (claim == CClaimedSource::kPassOver) continue;
         const bool claimed = claim == CClaimedSource::kClaimed;
         if ((claimed || claim == CClaimedSource::kOtherKind) &&
             KeptAsUnsafe(*source, movers.copies))
             continue;
         if (claimed && KeptByConflict(*source, folders.Destination())) continue;
-        MoveOne(folders, *source, claimed, failure, outcome);
+        // A full destination would fail every other file the same way, and flood the events.
+        destinationFull = !MoveOne(folders, *source, claimed, failure) &&
+                          DestinationFull(m_outcome.failures.back().second);
     }
     search.Close();
     // A folder that cannot be listed, for want of descriptors or a failing disk, must not read
     // as one without files.
     if (listing && !m_stop.EndsCycle())
-        ReportSourceUnreachable(m_reporter, m_settings.GetSourcePath(),
-                                static_cast<int>(m_settings.GetScanTime()));
+        ReportSourceUnreachable(FolderReason(listing, "reading the folder"));
+    return !m_stop.EndsCycle() && !destinationFull && !listing;
+}
+
+// A settling file is looked at again when it may have settled; one that keeps changing for long
+// is said to, with its wait.
+void CScanCycle::PassOverChanging(const CClaimedSource& source) {
+    if (m_outcome.nextSettledAt == 0 || source.GetSettledAt() < m_outcome.nextSettledAt)
+        m_outcome.nextSettledAt = source.GetSettledAt();
+    const unsigned settleTime = m_settings.GetSettleTime();
+    const long waited = m_pMemory->heldBack.PassedOver(source.GetName(), source.GetStatus(),
+                                                       HeldBackPatience(settleTime));
+    if (waited == 0) return;
+    ReportLookingFor();
+    m_reporter.ReportWarning(
+        "File \"%s\" has waited %ld seconds and is not moved: it keeps changing, and moves once "
+        "it has stayed unchanged for %u second(s)",
+        source.GetName().c_str(), waited, settleTime);
+}
+
+void CScanCycle::ReportSourceUnreachable(const std::string& reason) {
+    ReportFolderProblem(
+        kSourceSubject,
+        CEventReporter::Format(
+            "The source path \"%s\" is not accessible! I will try again in %d seconds.",
+            m_settings.GetSourcePath().c_str(), static_cast<int>(m_settings.GetScanTime())),
+        reason);
+}
+
+void CScanCycle::ReportFolderProblem(const std::string& subject, const std::string& warning,
+                                     const std::string& reason) {
+    m_outcome.problem = warning;
+    m_reporter.ReportProblem(m_pMemory->problems.Tell(subject, warning + reason), warning, reason);
 }
 
 // A source that could not be claimed (a writer has it, it cannot be read) fails as a move. A move
 // that completed while a stop was asked for is reported all the same: the file is in the
 // destination, and the log must say so.
-void CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
-                         MoveFailure failure, CycleOutcome& outcome) {
+bool CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
+                         MoveFailure failure) {
     const std::string& name = source.GetName();
     const std::string destination = m_settings.GetDestinationPath();
     ReportLookingFor();
@@ -205,8 +259,13 @@ void CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
                                    m_settings.GetOnConflict(), arrival, failure);
     if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
     if (moved) {
-        m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
+        // A move that failed before tells of its success as of a problem gone.
+        if (m_pMemory->problems.Clear(FileSubject(name)))
+            m_reporter.ReportCleared("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
                                      destination.c_str());
+        else
+            m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
+                                         destination.c_str());
         // Only OnConflict=rename gives another name; the user must be able to find it.
         if (arrival.name != name)
             m_reporter.ReportInformation("File \"%s\" arrived as \"%s\"", name.c_str(),
@@ -216,18 +275,24 @@ void CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
                 "File \"%s\" arrived without its set-user-ID and set-group-ID bits: the "
                 "destination refused them",
                 arrival.name.c_str());
-        ++outcome.moved;
-        return;
+        ++m_outcome.moved;
+        return true;
     }
-    outcome.failures.emplace_back(name, failure);
+    m_outcome.failures.emplace_back(name, failure);
     if (failure.step == MoveStep::kStopped) {
         m_reporter.ReportWarning("Moving file \"%s\" was abandoned at shutdown; it stays in \"%s\"",
                                  name.c_str(), m_settings.GetSourcePath().c_str());
-        return;
+        return false;
     }
-    m_reporter.ReportWarning(
+    const std::string warning = CEventReporter::Format(
         "Failed to move file \"%s\" to destination path \"%s\". Will try again in %d second(s)",
         name.c_str(), destination.c_str(), static_cast<int>(m_settings.GetScanTime()));
+    const std::string reason =
+        failure.step == MoveStep::kDestination ? folders.GetReason() : FailureReason(failure);
+    m_outcome.problem = warning;
+    m_reporter.ReportProblem(m_pMemory->problems.Tell(FileSubject(name), warning + reason),
+                             warning, reason);
+    return false;
 }
 
 // With OnConflict=skip, or newer and a destination file at least as recent, the file stays in

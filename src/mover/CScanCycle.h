@@ -51,10 +51,15 @@ public:
 private:
     bool FoldersOnTheirFileSystems(const CFolderPair& folders);
     bool OpenJournal(CMoveJournal& journal);
-    void MoveMatches(const CFolderPair& folders, CClaimedSource::Movers movers,
-                     CycleOutcome& outcome);
-    void MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
-                 MoveFailure failure, CycleOutcome& outcome);
+    // Moves the matching files; true when it went through them all.
+    bool MoveMatches(const CFolderPair& folders, CClaimedSource::Movers movers);
+    // true when the file moved.
+    bool MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
+                 MoveFailure failure);
+    void PassOverChanging(const CClaimedSource& source);
+    void ReportSourceUnreachable(const std::string& reason);
+    void ReportFolderProblem(const std::string& subject, const std::string& warning,
+                             const std::string& reason);
     bool KeptByConflict(const CClaimedSource& source, int destinationFd);
     bool KeptAsUnsafe(const CClaimedSource& source, bool copies);
     void ReportPutBack(const PutBackList& putBack);
@@ -67,4 +72,5 @@ private:
     ICopyProgress* const m_pProgress;
     std::unique_ptr<CCycleMemory> m_ownMemory;
     bool m_bLookingReported = false;
+    CycleOutcome m_outcome;
 };

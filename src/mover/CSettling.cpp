@@ -1,5 +1,6 @@
 #include "mover/CSettling.h"
 
+#include "mover/ForgetUnmet.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
@@ -35,12 +36,5 @@ bool CSettling::SettledAsSeen(const struct stat& status, unsigned seconds, std::
 }
 
 void CSettling::EndCycle() {
-    for (auto it = m_seen.begin(); it != m_seen.end();) {
-        if (it->second.met) {
-            it->second.met = false;
-            ++it;
-        } else {
-            it = m_seen.erase(it);
-        }
-    }
+    ForgetUnmet(m_seen);
 }

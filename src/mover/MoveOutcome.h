@@ -13,6 +13,7 @@ enum class MoveStep {
     kSourceBusy,       // a writer holds the source open
     kSourceChanged,    // the source changed, or its name leads elsewhere now
     kNotMovable,       // an entry of a kind that never moves, or that may not be deleted here
+    // From here to kRename, the steps that act on the destination.
     kDestination,      // the destination folder cannot be used
     kCreateCopy,       // the copy could not be created
     kCopyData,         // reading the source or writing the copy failed

@@ -80,7 +80,6 @@ void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
 
 void CMainFrame::SetDocument(CSorvaneDoc& document) {
     m_pDocument = &document;
-    SetDocumentTitle(QString::fromStdString(document.GetTitle()));
     m_trayIcon.SetJobName(QString::fromStdString(document.GetJobName()));
     m_trayIcon.SetLogFileEnabled(document.GetSettings().IsLogFileEnabled() != 0);
     m_trayIcon.SetPaused(document.IsPaused());

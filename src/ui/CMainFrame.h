@@ -33,8 +33,8 @@ public:
     void SetDocumentTitle(const QString& documentTitle);
 
     // The job the window shows and the tray's commands act on, from now until the frame goes:
-    // the caption, the status (polled, so that the worker never waits for the window), the
-    // balloons' job name.
+    // its status (polled, so that the worker never waits for the window) and the balloons' job
+    // name.
     void SetDocument(CSorvaneDoc& document);
 
     // The status shown in the status bar and in the tooltip's second line.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include "app/CSorvaneDoc.h"
 #include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"
 #include "platform/MessageBox.h"
@@ -50,8 +51,14 @@ bool CQtFrontEnd::CreateWindows(CEventHub& events) {
     return true;
 }
 
+// Before the worker starts, so that the output thread reads the tray's choice settled.
 void CQtFrontEnd::SetDocument(CSorvaneDoc& document) {
+    m_pFrame->GetTrayIcon().SetNewsOnly(document.GetSettings().GetNotify() == NotifyMode::kNews);
     m_pFrame->SetDocument(document);
+}
+
+void CQtFrontEnd::SetDocumentTitle(const std::string& title) {
+    m_pFrame->SetDocumentTitle(QString::fromStdString(title));
 }
 
 void CQtFrontEnd::HideMainWindow() {

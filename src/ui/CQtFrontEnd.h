@@ -19,6 +19,7 @@ public:
     ~CQtFrontEnd() override;
 
     bool CreateWindows(CEventHub& events) override;
+    void SetDocumentTitle(const std::string& title) override;
     void SetDocument(CSorvaneDoc& document) override;
     void HideMainWindow() override;
     void RunMessageLoop() override;

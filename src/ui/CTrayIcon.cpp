@@ -2,7 +2,7 @@
 
 #include <QCursor>
 
-#include "events/EventType.h"
+#include "events/Balloons.h"
 #include "ui/CutText.h"
 #include "ui/PausedIcon.h"
 
@@ -111,9 +111,8 @@ int CTrayIcon::ShowBalloon(const std::string& title, const std::string& text, un
 }
 
 bool CTrayIcon::OnEvents(const std::vector<CEventRow>& rows) {
-    for (const CEventRow& row : rows)
-        if (row.type != Information)
-            ShowBalloon(GetEventLabel(row.type), row.text, kEventBalloonTimeout);
+    for (const CBalloon& balloon : BalloonsOf(rows, m_bNewsOnly))
+        ShowBalloon(balloon.title, balloon.text, kEventBalloonTimeout);
     return false;
 }
 

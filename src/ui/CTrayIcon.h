@@ -13,9 +13,10 @@
 // now: Qt's icon in an XEmbed tray, the program's own StatusNotifierItem on a D-Bus host.
 // Right-click opens the menu, double-click (or, on a StatusNotifierItem host, which reports no
 // double-click, activation) stands for "Show &Window"; every other mouse event does nothing.
-// Every event that is not Information raises a balloon with its label as the title, and the
-// job's name where the desktop shows it: as the notification's application name, or as the
-// first line of Qt's own balloon. A paused job shows a greyed icon with a pause badge.
+// Every event that is not Information raises a balloon with its label as the title, or only
+// the news of problems (SetNewsOnly); each names the job where the desktop shows it: as the
+// notification's application name, or as the first line of Qt's own balloon. A paused job
+// shows a greyed icon with a pause badge.
 class CTrayIcon : public QObject, public IEventSink {
     Q_OBJECT
 public:
@@ -54,6 +55,8 @@ public:
     // Any thread: the balloon is handed to the user-interface thread without waiting for it.
     int ShowBalloon(const std::string& title, const std::string& text, unsigned timeout);
 
+    // Only problems that are new or changed, and problems gone, raise balloons (Notify=news).
+    void SetNewsOnly(bool newsOnly) { m_bNewsOnly = newsOnly; }
     bool OnEvents(const std::vector<CEventRow>& rows) override;
 
     // Nonzero when the mouse event was acted on.
@@ -79,6 +82,8 @@ private:
     void ShowIcon();
 
     TrayKind m_kind;
+    // Read by the output thread; set before the icon is added to the hub.
+    bool m_bNewsOnly = false;
     bool m_bHasIcon = false;
     bool m_bPaused = false;
     QIcon m_runningIcon;

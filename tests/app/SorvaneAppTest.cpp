@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "app/CSorvaneDoc.h"
 #include "app/IFrontEnd.h"
 #include "events/CEventHub.h"
+#include "events/IEventSink.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
@@ -28,7 +31,10 @@ public:
         return true;
     }
     void SetDocument(CSorvaneDoc& document) override {
-        m_calls.push_back("SetDocument " + document.GetTitle());
+        m_calls.push_back("SetDocument " + document.GetJobName());
+    }
+    void SetDocumentTitle(const std::string& title) override {
+        m_calls.push_back("SetDocumentTitle " + title);
     }
     // The worker runs by then, so its first event may already be there too.
     void HideMainWindow() override {
@@ -92,8 +98,9 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
     EXPECT_EQ(RunWith({"--ignored", ini, "second.ini"}), 0);
 
     EXPECT_EQ(m_frontEnd.m_calls,
-              (std::vector<std::string>{"CreateWindows", "SetDocument mover.ini", "HideMainWindow",
-                                        "RunMessageLoop", "HideWindows", "DestroyWindows"}));
+              (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini",
+                                        "SetDocument mover", "HideMainWindow", "RunMessageLoop",
+                                        "HideWindows", "DestroyWindows"}));
     EXPECT_GE(m_frontEnd.m_eventsWhenHidden, 6u);
     const std::vector<std::string> expected = {
         "Sorvane v1.01 started",
@@ -104,6 +111,7 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
         "Scan Time: 3600 seconds",
         "The source path \"" + m_dir / "missing" +
             "\" is not accessible! I will try again in 3600 seconds.",
+        "Reason: No such file or directory (opening the folder)",
         "Sorvane shutdown",
     };
     EXPECT_EQ(m_frontEnd.m_events, expected);
@@ -215,6 +223,30 @@ TEST(SorvaneDoc, JobNameIsTheTitleWithoutIni) {
     }
 }
 
+namespace {
+
+// Counts every event by its text, however many a job scanning without a pause reports: the
+// event list keeps only the last thousand.
+class EventCounter : public IEventSink {
+public:
+    bool OnEvents(const std::vector<CEventRow>& rows) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const CEventRow& row : rows) ++m_counts[row.text];
+        return false;
+    }
+    int Count(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_counts.find(text);
+        return found == m_counts.end() ? 0 : found->second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, int> m_counts;
+};
+
+}  // namespace
+
 // A paused job moves nothing until its pause ends by Resume or by Scan Now, reports the pause
 // and its end once each, and moves the waiting file at once after; Scan Now also cuts an
 // hour's wait short.
@@ -236,19 +268,18 @@ TEST(SorvaneDoc, PauseHoldsMovesUntilResumeOrScanNow) {
         TempDir dir;
         ASSERT_EQ(mkdir((dir / "in").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+        EventCounter counter;
         CEventHub events;
+        events.AddSink(&counter);
         CSettings settings;
         settings.m_strSourcePath = dir / "in";
         settings.m_strDestinationPath = dir / "out";
         settings.m_strWildCard = "*.txt";
         settings.m_nScanTime = c.scanTime;
         CSorvaneDoc document(events, settings);
-        const auto count = [&events](const std::string& text) {
+        const auto count = [&](const std::string& text) {
             events.Flush();
-            int found = 0;
-            for (std::size_t i = 0; i < events.GetEventCount(); ++i)
-                found += events.GetEvent(i).text == text;
-            return found;
+            return counter.Count(text);
         };
         const auto waitFor = [](const std::function<bool()>& done) {
             while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));

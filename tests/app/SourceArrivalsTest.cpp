@@ -25,10 +25,8 @@ public:
     std::vector<std::pair<int, std::string>> m_events;
 
 protected:
-    void Report(EventType type, const char* format, va_list args) override {
-        char text[2048];
-        std::vsnprintf(text, sizeof text, format, args);
-        m_events.emplace_back(type, text);
+    void Report(std::vector<CReportedEvent> events) override {
+        for (CReportedEvent& event : events) m_events.emplace_back(event.type, event.text);
     }
 };
 

@@ -39,7 +39,9 @@ private:
 public:
     // Last, so that its thread stops before the counts go.
     CWorker m_worker{[this](CStopSignal) {
-        return ++m_cycles <= m_settling ? CycleOutcome{0, ClockNow(), {}} : CycleOutcome{};
+        CycleOutcome outcome;
+        if (++m_cycles <= m_settling) outcome.nextSettledAt = ClockNow();
+        return outcome;
     }};
 };
 

@@ -18,11 +18,13 @@ void PrintTo(const Event& event, std::ostream* out) {
     *out << "{" << event.type << ", \"" << event.text << "\"}";
 }
 
-void RecordingReporter::Report(EventType type, const char* format, va_list args) {
-    char text[2048];
-    std::vsnprintf(text, sizeof text, format, args);
-    m_events.push_back(Event{type, text});
-    if (m_onEvent) m_onEvent(m_events.back());
+void RecordingReporter::Report(std::vector<CReportedEvent> events) {
+    for (CReportedEvent& event : events) {
+        m_reported.push_back(event);
+        if (event.reasonOfPrevious && !m_bKeepReasons) continue;
+        m_events.push_back(Event{event.type, event.text});
+        if (m_onEvent) m_onEvent(m_events.back());
+    }
 }
 
 namespace {

@@ -61,9 +61,13 @@ class RecordingReporter : public CEventReporter {
 public:
     std::vector<Event> m_events;
     std::function<void(const Event&)> m_onEvent;
+    // The "Reason: ..." events that follow failures are kept only where a test asks for them.
+    bool m_bKeepReasons = false;
+    // Every event as reported, with its notice.
+    std::vector<CReportedEvent> m_reported;
 
 protected:
-    void Report(EventType type, const char* format, va_list args) override;
+    void Report(std::vector<CReportedEvent> events) override;
 };
 
 // The texts of the events of a cycle.

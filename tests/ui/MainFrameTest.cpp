@@ -113,9 +113,8 @@ TEST_F(MainFrameTest, CaptionIsTheFileNameThenTheTitleAndTheTooltipIsTheTitle) {
     EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01");
 }
 
-// The job's name in the caption (its file's name), in the tooltip's second line beside its
-// status, which the status bar shows too and which follows the job; the log's item greyed for a
-// job without a log.
+// The job's name in the tooltip's second line beside its status, which the status bar shows too
+// and which follows the job; the log's item greyed for a job without a log.
 TEST_F(MainFrameTest, TheDocumentNamesTheJobInCaptionTooltipAndStatusBar) {
     TempDir dir;
     CEventHub events;
@@ -126,7 +125,6 @@ TEST_F(MainFrameTest, TheDocumentNamesTheJobInCaptionTooltipAndStatusBar) {
     document.SetPathName(dir / "scanner.ini");
     CMainFrame& frame = MakeFrame();
     frame.SetDocument(document);
-    EXPECT_EQ(frame.windowTitle(), "scanner.ini - Sorvane v1.01");
     EXPECT_EQ(frame.GetStatusText(), "Starting");
     EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscanner: Starting");
     ASSERT_NE(TrayItem(frame, "Open &Log File"), nullptr);

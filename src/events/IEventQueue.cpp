@@ -1,0 +1,8 @@
+#include "events/IEventQueue.h"
+
+#include "events/EventType.h"
+
+void IEventQueue::AddEvent(int type, std::string text, std::time_t when) {
+    AddEvents({{type, std::move(text), type == Information ? EventNotice::kNone : EventNotice::kNew}},
+              when);
+}
