@@ -3,22 +3,27 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIG ?= examples/sorvane.ini
 
-.PHONY: all deps build run test bench sanitize soak fuzz package clean
+.PHONY: all deps run-deps build run test bench sanitize soak fuzz package clean
 
 all: build
 
+# What the tests need as well; run-deps only what building and running the program need.
 deps:
-	scripts/install-deps
+	scripts/install-deps test
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run-deps:
+	scripts/install-deps run
 
-build: deps $(BUILD)/CMakeCache.txt
+build: deps
+	cmake -S . -B $(BUILD) -DSORVANE_TESTS=ON -DSORVANE_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds the program alone, without the tests and benchmarks and what they need.
+run: run-deps
+	cmake -S . -B $(BUILD) -DSORVANE_TESTS=OFF -DSORVANE_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target sorvane-desktop
 	mkdir -p demo/inbox demo/outbox demo/log
-	$(BUILD)/sorvane $(CONFIG)
+	$(BUILD)/sorvane-desktop $(CONFIG)
 
 test: build
 	scripts/run-tests $(BUILD)
@@ -37,7 +42,8 @@ soak: build
 fuzz: deps
 	scripts/fuzz
 
-# A .deb of the program, its menu entry, icon, services, manual and example configuration.
+# The .deb files: sorvane (the mover without windows, its services, manual and example
+# configuration) and sorvane-desktop (the window and tray, the menu entry and icon).
 package: build
 	cd $(BUILD) && cpack -G DEB
 

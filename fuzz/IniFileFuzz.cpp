@@ -1,5 +1,6 @@
 // The configuration reader on a file of arbitrary bytes: the checks of the whole configuration,
-// and the reader's own promises, which hold for any file.
+// and the reader's own promises, which hold for any file; and the writer's promise that a value
+// it sets in any such text reads back as given.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 #include "PrivateFolder.h"
 #include "config/CIniFile.h"
 #include "config/CSettings.h"
+#include "config/UpdateIniFile.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -36,6 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string value = ini.ReadString(key, "General");
         // A section without keys yields no value; no value is longer than 254 characters.
         if (value.size() > 254 || (!hasSection && !value.empty())) std::abort();
+    }
+
+    // The file's last line, up to a line break, is the value to set; the rest is the text.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::size_t lastBreak = text.rfind('\n');
+    const std::string value = text.substr(lastBreak == text.npos ? 0 : lastBreak + 1);
+    if (value.find('\0') == value.npos) {
+        const std::string updated = UpdatedIniText(text, {{"WildCard", value}, {"Watch", "1"}});
+        const CIniFile written = CIniFile::FromText(updated);
+        if (written.ReadWholeString("WildCard", "General") != value ||
+            written.ReadWholeString("Watch", "General") != "1")
+            std::abort();
     }
     return 0;
 }

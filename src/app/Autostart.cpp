@@ -17,18 +17,12 @@
 #include "app/Escaped.h"
 #include "config/CSettings.h"
 #include "platform/CFileDescriptor.h"
+#include "platform/FileText.h"
 #include "platform/MessageBox.h"
 #include "platform/SysCalls.h"
+#include "platform/UserFolders.h"
 
 namespace {
-
-std::string GetConfigHome() {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    // A relative value is invalid and to be ignored.
-    if (configHome && configHome[0] == '/') return configHome;
-    const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) + "/.config" : std::string();
-}
 
 constexpr const char* kConfigurationKey = "X-Sorvane-Configuration=";
 
@@ -111,27 +105,11 @@ std::string GetTitleWithoutExtension(const std::string& path) {
     return name;
 }
 
-// The folder and its missing parents, as mkdir -p does.
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
-// Written under a temporary name and renamed, so that a login never meets half an entry.
+// Replaced whole, so that a login never meets half an entry; errno tells why it failed.
 bool WriteEntry(const std::string& path, const std::string& text) {
-    if (!MakeFolders(path.substr(0, path.find_last_of('/')))) return false;
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "we");
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::string error;
+    return MakeFolders(path.substr(0, path.find_last_of('/'))) &&
+           ReplaceFileText(path, text, error);
 }
 
 int RefuseWithoutHome() {

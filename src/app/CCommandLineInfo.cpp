@@ -14,6 +14,7 @@ bool SetOption(CCommandLineInfo& info, const std::string& option) {
         {"--check", &CCommandLineInfo::check},
         {"--install-autostart", &CCommandLineInfo::installAutostart},
         {"--remove-autostart", &CCommandLineInfo::removeAutostart},
+        {"--choose", &CCommandLineInfo::choose},
     };
     for (const auto& known : options)
         if (option == known.name) {
@@ -40,5 +41,5 @@ CCommandLineInfo CCommandLineInfo::Parse(const std::vector<std::string>& argumen
 }
 
 bool CCommandLineInfo::HasConflictingModes() const {
-    return int(check) + int(installAutostart) + int(removeAutostart) > 1;
+    return int(check) + int(installAutostart) + int(removeAutostart) + int(choose) > 1;
 }

@@ -15,13 +15,15 @@ struct CCommandLineInfo {
     bool check = false;
     bool installAutostart = false;
     bool removeAutostart = false;
+    // Let the user pick, make or change a configuration in a dialog, then start with it.
+    bool choose = false;
     // The first option not known, or empty.
     std::string unknownOption;
 
     // arguments: those after the program name.
     static CCommandLineInfo Parse(const std::vector<std::string>& arguments);
 
-    // More than one of --check, --install-autostart and --remove-autostart: they exclude each
-    // other.
+    // More than one of --check, --install-autostart, --remove-autostart and --choose: they
+    // exclude each other.
     bool HasConflictingModes() const;
 };

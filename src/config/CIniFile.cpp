@@ -1,67 +1,55 @@
 #include "config/CIniFile.h"
 
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
+#include "config/IniLine.h"
+
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-std::string_view Unquote(std::string_view value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front())
-        return value.substr(1, value.size() - 2);
-    return value;
-}
 
 // Calls visit(key, value) for every key of the first section of that name, until it returns
 // true. Later sections of the same name are not read.
 template <typename Visit>
-void ForEachKey(const std::string& path, std::string_view section, Visit visit) {
-    std::ifstream file(path, std::ios::binary);
+void VisitKeys(std::istream& file, std::string_view section, Visit visit) {
     std::string line;
     bool inSection = false;
     for (bool first = true; std::getline(file, line); first = false) {
         std::string_view text = line;
-        if (first && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        text = Trim(text);
-        if (text.empty() || text.front() == ';') continue;
-        if (text.front() == '[') {
+        if (first && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+        const IniLine parsed = ParseIniLine(text);
+        if (parsed.kind == IniLine::kSection) {
             if (inSection) return;  // the first section of the name is the one that counts
-            const std::size_t close = text.find(']');
-            inSection = EqualNoCase(
-                Trim(text.substr(1, close == text.npos ? text.npos : close - 1)), section);
-            continue;
+            inSection = EqualNoCase(parsed.name, section);
+        } else if (parsed.kind == IniLine::kKey && inSection && visit(parsed.name, parsed.value)) {
+            return;
         }
-        const std::size_t equals = text.find('=');
-        if (!inSection || equals == text.npos) continue;
-        const std::string_view key = Trim(text.substr(0, equals));
-        if (!key.empty() && visit(key, Unquote(Trim(text.substr(equals + 1))))) return;
     }
 }
 
 }  // namespace
 
+template <typename Visit>
+void CIniFile::ForEachKey(std::string_view section, Visit visit) const {
+    if (m_bFromText) {
+        std::istringstream text(m_strText);
+        VisitKeys(text, section, visit);
+    } else {
+        std::ifstream file(m_strPath, std::ios::binary);
+        VisitKeys(file, section, visit);
+    }
+}
+
+CIniFile CIniFile::FromText(std::string text) {
+    CIniFile ini("");
+    ini.m_strText = std::move(text);
+    ini.m_bFromText = true;
+    return ini;
+}
+
 int CIniFile::HasSection(const std::string& section) const {
     int found = 0;
-    ForEachKey(m_strPath, section, [&](std::string_view, std::string_view) { return found = 1; });
+    ForEachKey(section, [&](std::string_view, std::string_view) { return found = 1; });
     return found;
 }
 
@@ -73,7 +61,7 @@ std::string CIniFile::ReadString(const std::string& key, const std::string& sect
 
 std::string CIniFile::ReadWholeString(const std::string& key, const std::string& section) const {
     std::string value;
-    ForEachKey(m_strPath, section, [&](std::string_view name, std::string_view text) {
+    ForEachKey(section, [&](std::string_view name, std::string_view text) {
         if (!EqualNoCase(name, key)) return false;
         value = text;
         return true;

@@ -2,16 +2,21 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Reads one INI file the way the Windows profile reader does: case-insensitive names, values
 // trimmed and unquoted and cut to 254 characters, ';' comment lines, the first of two equal
-// sections or keys counts. The file is read afresh on every call and never written.
+// sections or keys counts. The file is read afresh on every call and never written; a text
+// given instead of a file is read the same way.
 class CIniFile {
 public:
     // The length ReadString cuts values to.
     static constexpr std::size_t kMaxValueLength = 254;
 
     explicit CIniFile(std::string path) : m_strPath(std::move(path)) {}
+
+    // The text as the content of a file, such as one about to be written.
+    static CIniFile FromText(std::string text);
 
     // Nonzero when the section holds at least one key.
     int HasSection(const std::string& section) const;
@@ -23,5 +28,10 @@ public:
     std::string ReadWholeString(const std::string& key, const std::string& section) const;
 
 private:
+    template <typename Visit>
+    void ForEachKey(std::string_view section, Visit visit) const;
+
     std::string m_strPath;
+    std::string m_strText;
+    bool m_bFromText = false;
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class CIniFile;
+
 // What a move does when the destination already has the file's name.
 enum class OnConflict {
     kReplace,  // the file replaces it, atomically
@@ -45,6 +47,10 @@ public:
     // the table (SettingKeys.cpp, where it is defined). On the first failing check shows its
     // message box and returns 0; returns 1 when the settings are valid.
     int ReadConfiguration(const std::string& path);
+
+    // The same reading and checks of an INI file's [General] section, without a message box:
+    // false with the message the start would show.
+    bool ReadSettings(const CIniFile& ini, std::string& refusal);
 
     std::string m_strSourcePath;
     std::string m_strDestinationPath;

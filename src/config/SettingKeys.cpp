@@ -161,25 +161,32 @@ int CSettings::ReadConfiguration(const std::string& path) {
     // A FIFO or a device would keep the start waiting for a writer that may never come.
     if (!IsFileOrFolder(path))
         return Refuse("Unable to open the specified configuration file \"" + path + "\"");
-    const CIniFile ini(path);
-    if (!ini.HasSection(kSection))
-        return Refuse("[General] Section is missing from configuration file");
+    std::string refusal;
+    return ReadSettings(CIniFile(path), refusal) ? 1 : Refuse(refusal);
+}
+
+bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
+    if (!ini.HasSection(kSection)) {
+        refusal = "[General] Section is missing from configuration file";
+        return false;
+    }
 
     *this = CSettings();
     for (const SettingKey& key : SettingKeys()) {
         if (key.logOnly && !m_bLogFileEnabled) continue;
         // The default first, so that a value without meaning leaves it; a key that is required
         // refuses it, and only its value in the file counts.
-        std::string refusal;
         key.parse(key.defaultValue, *this, refusal);
         refusal.clear();
         const std::string value = key.whole ? ini.ReadWholeString(key.name, kSection)
                                             : ini.ReadString(key.name, kSection);
-        if (!key.parse(value, *this, refusal)) return Refuse(refusal);
+        if (!key.parse(value, *this, refusal)) return false;
     }
 
     // Folders that do not exist yet are checked by the mover on every cycle instead.
-    if (SameFolder(m_strSourcePath, m_strDestinationPath))
-        return Refuse("The SourcePath and DestinationPath must not be the same folder");
-    return 1;
+    if (SameFolder(m_strSourcePath, m_strDestinationPath)) {
+        refusal = "The SourcePath and DestinationPath must not be the same folder";
+        return false;
+    }
+    return true;
 }

@@ -10,20 +10,21 @@ namespace {
 struct Case {
     std::vector<std::string> arguments;
     const char* path;  // nullptr: no path
-    bool help, version, headless;
+    bool help, version, headless, choose;
 };
 
 const Case kCases[] = {
-    {{}, nullptr, false, false, false},
-    {{"--print"}, nullptr, false, false, false},
-    {{"a.ini"}, "a.ini", false, false, false},
-    {{"/etc/sorvane/a.ini"}, "/etc/sorvane/a.ini", false, false, false},
-    {{"with blanks.ini"}, "with blanks.ini", false, false, false},
-    {{"first.ini", "second.ini"}, "first.ini", false, false, false},
-    {{"--headless", "a.ini", "--help"}, "a.ini", true, false, true},
-    {{"--version"}, nullptr, false, true, false},
-    {{"--check", "a.ini"}, "a.ini", false, false, false},
-    {{"", "a.ini"}, "", false, false, false},
+    {{}, nullptr, false, false, false, false},
+    {{"--print"}, nullptr, false, false, false, false},
+    {{"a.ini"}, "a.ini", false, false, false, false},
+    {{"/etc/sorvane/a.ini"}, "/etc/sorvane/a.ini", false, false, false, false},
+    {{"with blanks.ini"}, "with blanks.ini", false, false, false, false},
+    {{"first.ini", "second.ini"}, "first.ini", false, false, false, false},
+    {{"--headless", "a.ini", "--help"}, "a.ini", true, false, true, false},
+    {{"--version"}, nullptr, false, true, false, false},
+    {{"--check", "a.ini"}, "a.ini", false, false, false, false},
+    {{"", "a.ini"}, "", false, false, false, false},
+    {{"--choose"}, nullptr, false, false, false, true},
 };
 
 }  // namespace
@@ -37,6 +38,7 @@ TEST(CommandLine, FirstNonSwitchIsThePath) {
         EXPECT_EQ(info.help, c.help) << label;
         EXPECT_EQ(info.version, c.version) << label;
         EXPECT_EQ(info.headless, c.headless) << label;
+        EXPECT_EQ(info.choose, c.choose) << label;
     }
 }
 
@@ -65,6 +67,9 @@ TEST(CommandLine, CheckAndTheAutostartOptionsExcludeEachOther) {
         {{"--remove-autostart", "--headless", "a.ini"}, false},
         {{"--check", "--install-autostart", "a.ini"}, true},
         {{"--install-autostart", "--remove-autostart", "a.ini"}, true},
+        {{"--choose"}, false},
+        {{"--choose", "--check", "a.ini"}, true},
+        {{"--remove-autostart", "--choose", "a.ini"}, true},
     };
     for (const auto& c : cases) {
         const CCommandLineInfo info = CCommandLineInfo::Parse(c.arguments);

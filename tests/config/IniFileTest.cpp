@@ -53,6 +53,9 @@ TEST_F(IniFileTest, ReadsValuesLikeTheProfileReader) {
         const CIniFile ini = Write(c.content);
         EXPECT_EQ(ini.ReadString("Key", "General"), c.expected) << c.name;
         EXPECT_EQ(ini.ReadWholeString("Key", "General"), c.expected) << c.name;
+        // A text about to be written reads as the file would.
+        EXPECT_EQ(CIniFile::FromText(c.content).ReadWholeString("Key", "General"), c.expected)
+            << c.name;
     }
 }
 

@@ -5,7 +5,8 @@
 #      box, a missing source folder raises Qt's own balloon, "&Shutdown" asks, No keeps the
 #      program, Yes ends it with status 0, "Sorvane shutdown" in the log and the icon gone.
 #   2. A StatusNotifierItem watcher with a registered host and a notification daemon on the
-#      bus: the warning arrives as a desktop notification titled "Warning    ", the next one
+#      bus: the warning arrives as a desktop notification titled "Warning", its reason on a line
+#      of its own, the next one
 #      replaces it, activation shows the window, and SIGTERM shuts down without asking.
 # Usage: gui-e2e.sh SORVANE_BINARY SCREENSHOT_DIR
 . "$(dirname "$0")/desktop.sh"
@@ -90,8 +91,11 @@ awk '
 
 first=$(sed -n 1p "$work/notifications")
 second=$(sed -n 2p "$work/notifications")
-[ "$(cut -f3 <<<"$first")" = '"Warning    "' ] || fail "the notification is not titled \"Warning    \": $first"
-[ "$(cut -f4 <<<"$first")" = "\"$warning\"" ] || fail "the notification does not carry the warning: $first"
+[ "$(cut -f3 <<<"$first")" = '"Warning"' ] || fail "the notification is not titled \"Warning\": $first"
+# The monitor shows the text's second line, the reason, on a line of its own.
+[ "$(cut -f4 <<<"$first")" = "\"$warning" ] || fail "the notification does not carry the warning: $first"
+grep -q -F 'Reason: No such file or directory (opening the folder)"' "$work/monitor.log" ||
+    fail "the notification does not carry the reason"
 [ "$(cut -f1 <<<"$first")" = 0 ] || fail "the first notification replaces another: $first"
 [ -n "$(cut -f2 <<<"$first")" ] && [ "$(cut -f1 <<<"$second")" = "$(cut -f2 <<<"$first")" ] ||
     fail "the second notification does not replace the first: $first / $second"

@@ -23,7 +23,9 @@ frame=$(window_named "$title")
 timeout 10 xdotool windowmove --sync "$frame" 0 0 windowsize --sync "$frame" 1024 740 ||
     fail "the window was not placed"
 
-wait_until 60 log_has "200 file(s) moved" || fail "the first cycle did not move the 200 free files"
+# The files settle at the second they were made in, so the moves may spread over two cycles.
+moved_files() { [ "$(find "$work/out" -maxdepth 1 -type f | wc -l)" = 200 ]; }
+wait_until 60 moved_files || fail "the 200 free files did not move"
 log_has "Successfully moved file \"report-000.txt\" to \"$work/out\"" || fail "no success row"
 log_has "Failed to move file \"report-001.txt\" to destination path \"$work/out\". Will try again in 2 second(s)" ||
     fail "no failure row"

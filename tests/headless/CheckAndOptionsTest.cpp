@@ -56,14 +56,19 @@ TEST_F(CheckAndOptionsTest, UnknownOptionsAreRefusedWithStatusTwoAndNothingMoves
         {{"--headless", "-n", "job.ini"}, "unknown option \"-n\""},
         {{"job.ini", "--verbose"}, "unknown option \"--verbose\""},
         {{"--check", "--remove-autostart", "job.ini"},
-         "--check, --install-autostart and --remove-autostart exclude each other"},
+         "--check, --install-autostart, --remove-autostart and --choose exclude each other"},
+        {{"--choose", "--check", "job.ini"},
+         "--check, --install-autostart, --remove-autostart and --choose exclude each other"},
+        {{"--choose", "job.ini"}, "--choose takes neither a configuration file nor --headless"},
+        {{"--choose", "--headless"}, "--choose takes neither a configuration file nor --headless"},
+        {{"--choose"}, "--choose needs the desktop program, sorvane-desktop"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.arguments), 2) << c.why;
         EXPECT_EQ(m_child->Errors(),
                   "Sorvane: " + c.why +
                       ". Usage: sorvane [--headless | --check | --install-autostart | "
-                      "--remove-autostart] CONFIG.ini\n");
+                      "--remove-autostart] CONFIG.ini | sorvane-desktop --choose\n");
         EXPECT_TRUE(m_child->Lines().empty()) << c.why;
         EXPECT_TRUE(FileExists(m_dir / "in/a.txt")) << c.why;
         EXPECT_FALSE(FileExists(m_dir / "out")) << c.why;

@@ -32,13 +32,13 @@ TEST(HeadlessLogFileTest, EveryEventIsOneRecordAndARestartGoesOn) {
         ChildProcess child(
             {SORVANE_BINARY, "log.ini"}, dir.Path(),
             {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C", "XDG_RUNTIME_DIR=" + runtime.Path()});
-        ASSERT_EQ(child.WaitForLines(7).size(), 7u) << child.Errors();
+        ASSERT_EQ(child.WaitForLines(8).size(), 8u) << child.Errors();
         child.Signal(SIGTERM);
         ASSERT_EQ(child.Wait(), 0) << "run " << run;
         EXPECT_EQ(child.Errors(), "");
-        ASSERT_EQ(child.Lines().size(), 8u);
+        ASSERT_EQ(child.Lines().size(), 9u);
         EXPECT_TRUE(EndsWith(child.Lines()[0], " Sorvane v1.01 started"));
-        EXPECT_TRUE(EndsWith(child.Lines()[7], " Sorvane shutdown"));
+        EXPECT_TRUE(EndsWith(child.Lines()[8], " Sorvane shutdown"));
         events.insert(events.end(), child.Lines().begin(), child.Lines().end());
 
         std::string expected = Header(1000, 5000, int(events.size()) + 2, 1);

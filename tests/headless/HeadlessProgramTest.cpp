@@ -42,7 +42,7 @@ TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
               "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.txt\nScanTime=3600\n");
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         ChildProcess* child = Start({"good.ini"});
-        ASSERT_EQ(child->WaitForLines(7).size(), 7u) << child->Errors();
+        ASSERT_EQ(child->WaitForLines(8).size(), 8u) << child->Errors();
         child->Signal(number);
         const int status = child->Wait();
         ASSERT_TRUE(WIFEXITED(status)) << number;
@@ -58,6 +58,7 @@ TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
             "Information Scan Time: 3600 seconds",
             "Warning     The source path \"in\" is not accessible! I will try again in 3600 "
             "seconds.",
+            "Warning     Reason: No such file or directory (opening the folder)",
             "Information Sorvane shutdown",
         };
         EXPECT_EQ(events, expected);

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/NotifySocket.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -25,38 +23,6 @@ std::vector<std::string> UnderShell(const std::string& journalStream,
             "JOURNAL_STREAM=" + journalStream + " exec \"$0\" --headless " + configuration,
             SORVANE_BINARY};
 }
-
-// The datagram socket a service manager listens on for sd_notify messages.
-class NotifySocket {
-public:
-    explicit NotifySocket(const std::string& path) : m_path(path) {
-        m_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        m_bBound =
-            m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~NotifySocket() {
-        if (m_fd >= 0) close(m_fd);
-        unlink(m_path.c_str());
-    }
-    bool IsBound() const { return m_bBound; }
-
-    // The next message, or empty when none comes within the guard.
-    std::string Receive(int guardMilliseconds = 30000) {
-        pollfd watched{m_fd, POLLIN, 0};
-        if (poll(&watched, 1, guardMilliseconds) != 1) return {};
-        char buffer[4096];
-        const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
-        return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
-    }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-    bool m_bBound = false;
-};
 
 class ServiceTest : public testing::Test {
 protected:
@@ -81,12 +47,13 @@ TEST_F(ServiceTest, LinesCarryTheirLevelOnlyWhenStandardOutputIsTheJournal) {
     for (const auto& c : cases) {
         ChildProcess child(UnderShell(c.journalStream), m_dir.Path(),
                            {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
-        const std::vector<std::string> lines = child.WaitForLines(7);
-        ASSERT_EQ(lines.size(), 7u) << c.what << ": " << child.Errors();
+        const std::vector<std::string> lines = child.WaitForLines(8);
+        ASSERT_EQ(lines.size(), 8u) << c.what << ": " << child.Errors();
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(lines[i].rfind(c.information, 0), 0u) << c.what << ": " << lines[i];
         EXPECT_EQ(lines[6].rfind(c.warning, 0), 0u) << c.what << ": " << lines[6];
         EXPECT_NE(lines[6].find("The source path \"in\" is not accessible!"), std::string::npos);
+        EXPECT_EQ(lines[7].rfind(c.warning, 0), 0u) << c.what << ": " << lines[7];
         child.Signal(SIGTERM);
         const int status = child.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
@@ -121,17 +88,17 @@ TEST_F(ServiceTest, TellsTheServiceManagerItIsReadyAndStopping) {
     ChildProcess child(
         {SORVANE_BINARY, "--headless", "good.ini"}, m_dir.Path(),
         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C", "NOTIFY_SOCKET=" + m_dir / "notify"});
-    EXPECT_EQ(manager.Receive(), "READY=1");
+    EXPECT_EQ(manager.ReceiveState(), "READY=1");
     // Ready once the worker runs: the six start-up events were written before, so they wait
     // in the pipe already.
     EXPECT_GE(child.WaitForLines(6, 1).size(), 6u) << child.Errors();
-    EXPECT_EQ(child.WaitForLines(7).size(), 7u) << child.Errors();
+    EXPECT_EQ(child.WaitForLines(8).size(), 8u) << child.Errors();
     child.Signal(SIGTERM);
-    EXPECT_EQ(manager.Receive(), "STOPPING=1");
+    EXPECT_EQ(manager.ReceiveState(), "STOPPING=1");
     const int status = child.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(child.Lines().back().find("Sorvane shutdown"), std::string::npos);
-    EXPECT_EQ(manager.Receive(100), "") << "more than READY and STOPPING";
+    EXPECT_EQ(manager.ReceiveState(100), "") << "more than READY and STOPPING";
 }
 
 TEST_F(ServiceTest, ARefusedStartNeverSaysReady) {

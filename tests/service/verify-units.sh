@@ -21,7 +21,8 @@ XDG_RUNTIME_DIR="$work/runtime" systemd-analyze --user verify "$work/user/sorvan
 for kind in system user; do
     unit="$work/$kind/sorvane@.service"
     for line in Type=notify Restart=on-failure ProtectSystem=strict NoNewPrivileges=yes \
-        PrivateTmp=yes "ExecStart=$binary --headless "; do
+        PrivateTmp=yes PrivateNetwork=yes UMask=0077 RestrictSUIDSGID=no \
+        "ExecStart=$binary --headless " 'ExecReload=kill -HUP $MAINPID'; do
         grep -q -F "$line" "$unit" || { echo "FAIL: $kind unit lacks $line" >&2; exit 1; }
     done
 done

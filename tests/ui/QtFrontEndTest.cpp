@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "app/CCommandLineInfo.h"
-#include "app/CSorvaneApp.h"
 #include "support/TestSupport.h"
 #include "ui/CMainFrame.h"
-#include "ui/CQtFrontEnd.h"
 #include "ui/MessageBoxCheck.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ModalBoxAnswerer.h"
+#include "ui/RunQtFrontEnd.h"
 
 namespace {
 
@@ -41,9 +40,9 @@ protected:
     }
     void TearDown() override { SetQuestionHandler(m_previousHandler); }
 
+    // As the binary runs it once the Qt application exists.
     int RunProgram(const std::vector<std::string>& arguments) {
-        CQtFrontEnd frontEnd;
-        return CSorvaneApp(frontEnd).Main(CCommandLineInfo::Parse(arguments));
+        return RunWithWindows(CCommandLineInfo::Parse(arguments));
     }
 
     // Runs the program on the configuration and, once its message loop runs, ends the

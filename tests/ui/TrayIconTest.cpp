@@ -197,16 +197,16 @@ TEST_F(TrayIconTest, BalloonKeepsAtMost48TitleAnd200TextCharacters) {
     }
 }
 
-// Every event but Information raises one balloon, its label (blanks kept) as the title.
+// Every event but Information raises one balloon, its label without its padding as the title.
 TEST_F(TrayIconTest, EventsOtherThanInformationRaiseBalloons) {
     const struct {
         int type;
         const char* title;
     } cases[] = {{Information, nullptr},
-                 {Warning, "Warning    "},
-                 {Error, "Error      "},
-                 {7, "Unknown    "},
-                 {-1, "Unknown    "}};
+                 {Warning, "Warning"},
+                 {Error, "Error"},
+                 {7, "Unknown"},
+                 {-1, "Unknown"}};
     for (const auto& c : cases) {
         m_balloons.clear();
         EXPECT_FALSE(m_icon.OnEvents({CEventRow{c.type, "12/15/26", "16:51:52", "text"}}));
