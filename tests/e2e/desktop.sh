@@ -198,10 +198,14 @@ open_menu() {
 }
 menu_closed() { ! open_menu; }
 
-# pick KEY: waits for a menu to open and chooses its item by the access key.
+# pick KEYS: waits for a menu to open and chooses its item by the access key. KEYS may be
+# several, blank-separated, for an access key that two items share: it selects the first, again
+# the next, and Return chooses the one selected.
 pick() {
+    local keys
+    read -ra keys <<<"$1"
     wait_until 10 open_menu || fail "no menu opened"
-    xdotool key "$1"
+    xdotool key --delay 100 "${keys[@]}"
     wait_until 10 menu_closed || fail "the menu stayed open after \"$1\""
 }
 
@@ -290,8 +294,8 @@ balloon_window() {
 
 mouse_away() { xdotool mousemove 200 740; }
 
-# tray_menu KEY [PICTURE]: opens the tray menu with a right-click on the icon, saves its
-# picture when named, and picks the item by its access key.
+# tray_menu KEYS [PICTURE]: opens the tray menu with a right-click on the icon, saves its
+# picture when named, and picks the item by its access key (pick).
 # A right-click that comes while the tray host is still placing the icon can be lost: it is
 # given again until the menu is open.
 right_click_opens_menu() {

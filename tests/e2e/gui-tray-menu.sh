@@ -34,15 +34,6 @@ use_job() {
     sorvane_pid=$2
 }
 
-# menu_keys KEY...: opens the tray menu with a right-click and types the keys, for an item
-# whose access key another item shares ("&Shutdown" and "Open &Source Folder").
-menu_keys() {
-    wait_until 10 right_click_opens_menu || fail "a right-click opened no menu"
-    xdotool key --delay 100 "$@"
-    wait_until 10 menu_closed || fail "the menu stayed open after $*"
-    mouse_away
-}
-
 # A file just dropped moves once it has stayed unchanged for SettleTime (2 s by default): a scan
 # before then passes over it and comes back when it has settled. The Scan Now tests wait until
 # it has, so that the scan they ask for is the one that moves it.
@@ -85,7 +76,7 @@ tray_menu r tray-menu-paused
 wait_until 10 log_has "Resumed" || fail "\"&Resume\" logged no \"Resumed\""
 wait_until 10 test -e "$work/alpha/out/held.txt" || fail "the file did not move after \"&Resume\""
 
-menu_keys s s Return
+tray_menu "s s Return"
 wait_until 10 opened "file://$work/alpha/source" || fail "\"Open &Source Folder\" opened nothing"
 tray_menu d
 wait_until 10 opened "file://$work/alpha/out" || fail "\"Open &Destination Folder\" opened nothing"
