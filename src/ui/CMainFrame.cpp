@@ -12,6 +12,7 @@
 
 #include "app/CSorvaneApp.h"
 #include "app/CSorvaneDoc.h"
+#include "app/Escaped.h"
 #include "platform/FullPath.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSorvaneView.h"
@@ -80,7 +81,9 @@ void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
 
 void CMainFrame::SetDocument(CSorvaneDoc& document) {
     m_pDocument = &document;
-    m_trayIcon.SetJobName(QString::fromStdString(document.GetJobName()));
+    // Escaped as the status line's file names are: a name is bytes, a newline among them.
+    m_strJobName = QString::fromStdString(Escaped(document.GetJobName()));
+    m_trayIcon.SetJobName(m_strJobName);
     m_trayIcon.SetLogFileEnabled(document.GetSettings().IsLogFileEnabled() != 0);
     m_trayIcon.SetPaused(document.IsPaused());
     m_nStatusVersion = document.GetStatus().Version() - 1;
@@ -96,8 +99,7 @@ void CMainFrame::ShowStatus() {
     m_nStatusVersion = version;
     const QString line = QString::fromStdString(status.Line());
     m_pStatusLabel->setText(line);
-    m_trayIcon.SetToolTip(GetTitle() + '\n' + QString::fromStdString(m_pDocument->GetJobName()) +
-                          QStringLiteral(": ") + line);
+    m_trayIcon.SetToolTip(GetTitle() + '\n' + m_strJobName + QStringLiteral(": ") + line);
 }
 
 void CMainFrame::OnPause() {

@@ -86,6 +86,7 @@ private:
     CSorvaneView* m_pView;
     QLabel* m_pStatusLabel;
     CSorvaneDoc* m_pDocument = nullptr;
+    QString m_strJobName;
     QTimer m_statusTimer;
     std::uint64_t m_nStatusVersion = 0;
     bool m_bEndingSession = false;

@@ -113,8 +113,8 @@ TEST_F(MainFrameTest, CaptionIsTheFileNameThenTheTitleAndTheTooltipIsTheTitle) {
     EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01");
 }
 
-// The job's name in the tooltip's second line beside its status, which the status bar shows too
-// and which follows the job; the log's item greyed for a job without a log.
+// The job's name, escaped, in the tooltip's second line beside its status, which the status bar
+// shows too and which follows the job; the log's item greyed for a job without a log.
 TEST_F(MainFrameTest, TheDocumentNamesTheJobInCaptionTooltipAndStatusBar) {
     TempDir dir;
     CEventHub events;
@@ -122,18 +122,18 @@ TEST_F(MainFrameTest, TheDocumentNamesTheJobInCaptionTooltipAndStatusBar) {
     settings.m_strSourcePath = dir / "in";
     settings.m_strDestinationPath = dir / "out";
     CSorvaneDoc document(events, settings);
-    document.SetPathName(dir / "scanner.ini");
+    document.SetPathName(dir / "scan\nner.ini");
     CMainFrame& frame = MakeFrame();
     frame.SetDocument(document);
     EXPECT_EQ(frame.GetStatusText(), "Starting");
-    EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscanner: Starting");
+    EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscan\\nner: Starting");
     ASSERT_NE(TrayItem(frame, "Open &Log File"), nullptr);
     EXPECT_FALSE(TrayItem(frame, "Open &Log File")->isEnabled());
 
     document.GetStatus().SetPaused(true);
     while (frame.GetStatusText() != "Paused")
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscanner: Paused");
+    EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscan\\nner: Paused");
 }
 
 // Pause and Resume flip the job's pause and the item; Scan Now ends the pause.
