@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/Escaped.h"
+#include "app/EventLine.h"
 #include "app/JournalLevel.h"
 #include "events/EventType.h"
 #include "platform/StandardDescriptors.h"
@@ -21,18 +21,9 @@ bool CHeadlessView::OnEvents(const std::vector<CEventRow>& rows) {
 CHeadlessView::CHeadlessView(int fd) : m_fd(fd), m_bToJournal(IsJournalStream(fd)) {}
 
 std::string CHeadlessView::FormatLine(const CEventRow& row) const {
-    std::string line = m_bToJournal ? GetJournalPrefix(row.type) : "";
-    line += GetEventLabel(row.type);
     // The journal stamps every line with its own time.
-    if (!m_bToJournal)
-        for (const std::string* stamp : {&row.date, &row.time}) {
-            line += ' ';
-            AppendEscaped(line, *stamp);
-        }
-    line += ' ';
-    AppendEscaped(line, row.text);
-    line += '\n';
-    return line;
+    if (!m_bToJournal) return FormatEventLine(row);
+    return GetJournalPrefix(row.type) + FormatEventLine(row, false);
 }
 
 void CHeadlessView::Keep(const CEventRow& row) {

@@ -19,9 +19,8 @@ public:
 
     bool OnEvents(const std::vector<CEventRow>& rows) override;
 
-    // The line of one event: the journal's level when it goes to the journal, then label, date
-    // and time (left to the journal's stamp when it goes to the journal) and text, each escaped by
-    // AppendEscaped so that it stays on its line, and a LF.
+    // The line of one event: the journal's level and the event's line without its date and time
+    // when it goes to the journal, else the event's line (FormatEventLine).
     std::string FormatLine(const CEventRow& row) const;
 
 private:

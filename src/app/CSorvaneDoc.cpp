@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <string_view>
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "app/Version.h"
@@ -57,9 +57,23 @@ std::string CSorvaneDoc::GetJobName() const {
     return name;
 }
 
+CSettings CSorvaneDoc::GetCurrentSettings() const {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_settings;
+}
+
+std::string CSorvaneDoc::GetLogFilePath() const {
+    const CSettings settings = GetCurrentSettings();
+    return settings.GetLogFileDirectory() + "/" + settings.GetLogFileName();
+}
+
 void CSorvaneDoc::StartMover() {
     Announce(m_settings);
     ApplyToWorker();
+    m_worker.ReportPauses([this](bool paused) {
+        m_status.SetPaused(paused);
+        m_reporter.ReportInformation(paused ? "Paused" : "Resumed");
+    });
     m_worker.Start();
 }
 

@@ -27,19 +27,32 @@ public:
     int OnOpenDocument(const std::string& path) { return m_settings.ReadConfiguration(path); }
     // The settings as opened; the worker's own once it runs.
     const CSettings& GetSettings() const { return m_settings; }
+    // The settings the worker uses now, for another thread, such as the window's.
+    CSettings GetCurrentSettings() const;
 
     // The absolute path of the configuration file, and its title: the name without its folder.
     void SetPathName(const std::string& path) { m_strPathName = path; }
     const std::string& GetPathName() const { return m_strPathName; }
     std::string GetTitle() const;
-    // The job's name: the title without ".ini".
+    // The job's name, which tells it from the user's other jobs: the title without ".ini".
     std::string GetJobName() const;
+
+    // The log file's path as the log opens it, from the current settings; meaningful when the log
+    // is enabled.
+    std::string GetLogFilePath() const;
 
     // Reports as the document: into the event queue, stamped with the time of the report.
     CEventReporter& GetReporter() { return m_reporter; }
     const CWorker& GetWorker() const { return m_worker; }
     // What the job is doing, for the front ends; the worker keeps it up to date.
     CJobStatus& GetStatus() { return m_status; }
+
+    // The user's pause: the worker finishes the file in hand and runs no cycle until it ends.
+    // "Paused" and "Resumed" are reported as the worker's pause takes effect and ends.
+    void SetPaused(bool paused) { m_worker.SetPaused(paused); }
+    bool IsPaused() const { return m_worker.IsPaused(); }
+    // A cycle at once, ending the user's pause.
+    void ScanNow() { m_worker.ScanNow(); }
 
     // Announces the settings in six events, then warns of what the configuration file says
     // that the user likely did not mean, and when running as root of every folder on the way to
@@ -71,7 +84,7 @@ private:
     IEventQueue& m_events;
     // Changed only under m_settingsMutex, once the worker runs, and only by the worker.
     CSettings m_settings;
-    std::mutex m_settingsMutex;
+    mutable std::mutex m_settingsMutex;
     // Read by Reload, waiting for the worker's next cycle; null when none waits.
     std::unique_ptr<CSettings> m_pReloaded;
     std::string m_strPathName;

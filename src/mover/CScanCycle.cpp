@@ -172,7 +172,7 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
         m_reporter.ReportCleared("The source path \"%s\" is accessible again",
                                  m_settings.GetSourcePath().c_str());
     bool destinationFull = false;
-    while (more && !m_stop.Requested() && !destinationFull) {
+    while (more && !m_stop.EndsCycle() && !destinationFull) {
         more = search.FindNextFile(listing);
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
@@ -207,9 +207,9 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
     search.Close();
     // A folder that cannot be listed, for want of descriptors or a failing disk, must not read
     // as one without files.
-    if (listing && !m_stop.Requested())
+    if (listing && !m_stop.EndsCycle())
         ReportSourceUnreachable(FolderReason(listing, "reading the folder"));
-    return !m_stop.Requested() && !destinationFull && !listing;
+    return !m_stop.EndsCycle() && !destinationFull && !listing;
 }
 
 // A settling file is looked at again when it may have settled; one that keeps changing for long

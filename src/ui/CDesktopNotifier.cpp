@@ -23,7 +23,7 @@ void CDesktopNotifier::Send(const Notification& notification) {
         QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // Application name, id to replace, no icon, title, text, no actions, no hints, timeout.
-    call << QStringLiteral("Sorvane") << m_nShownId << QString() << notification.title
+    call << m_strApplicationName << m_nShownId << QString() << notification.title
          << notification.text << QStringList() << QVariantMap() << notification.timeout;
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);

@@ -14,6 +14,9 @@ class CDesktopNotifier : public QObject {
 public:
     explicit CDesktopNotifier(QObject* parent = nullptr);
 
+    // The application name the desktop shows with each notification; "Sorvane" until set.
+    void SetApplicationName(const QString& name) { m_strApplicationName = name; }
+
     void Notify(const QString& title, const QString& text, int timeout);
 
 private:
@@ -26,6 +29,7 @@ private:
     void Send(const Notification& notification);
     void OnReply(QDBusPendingCallWatcher* call);
 
+    QString m_strApplicationName = QStringLiteral("Sorvane");
     uint m_nShownId = 0;
     bool m_bWaiting = false;
     std::optional<Notification> m_waiting;

@@ -7,12 +7,15 @@
 #include <deque>
 #include <vector>
 
+#include "events/CEventRow.h"
 #include "ui/CWidthTally.h"
 
 // One row of the event table as shown: the type picture, the four texts, and the measured
 // widths of the first three cells, which the table keeps so that a row leaving through the cap
-// can take its widths out of the tallies again.
+// can take its widths out of the tallies again; and the event as reported, whose bytes a copy
+// gives as they were, where the texts show replacement characters.
 struct CEventTableRow {
+    CEventRow event;
     int image = 0;
     std::array<QString, 4> texts;
     std::array<int, 3> widths{};
@@ -31,6 +34,9 @@ public:
     // Puts the rows on top, the last one given becoming row 0, after dropping as many of the
     // oldest rows as the cap requires.
     void AddRows(std::vector<CEventTableRow> rows);
+
+    // The event shown in a row, 0 being the top one.
+    const CEventRow& GetEvent(int row) const { return m_rows[std::size_t(row)].event; }
 
     // The widest measured cell of a sized column among the rows held now.
     int GetWidestCell(int column) const { return m_widths[column].GetWidest(); }

@@ -1,13 +1,19 @@
 #include "ui/CMainFrame.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
+#include <QUrl>
 
 #include "app/CSorvaneApp.h"
+#include "app/CSorvaneDoc.h"
+#include "app/Escaped.h"
+#include "platform/FullPath.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSorvaneView.h"
 #include "ui/MessageBoxes.h"
@@ -19,15 +25,20 @@ const QString kSettingsOrganization = QStringLiteral("sorvane");
 const QString kSettingsApplication = QStringLiteral("sorvane");
 const QString kGeometryKey = QStringLiteral("MainWindow/Geometry");
 
+// Often enough for a copy's progress to read as moving, seldom enough to cost nothing.
+constexpr int kStatusPollMilliseconds = 400;
+
 }  // namespace
 
 CMainFrame::CMainFrame(TrayKind trayKind, QWidget* parent)
     : QMainWindow(parent),
       m_trayKind(trayKind),
       m_trayIcon(trayKind),
-      m_pView(new CSorvaneView(this)) {
+      m_pView(new CSorvaneView(this)),
+      m_pStatusLabel(new QLabel(this)) {
     setCentralWidget(m_pView);
     BuildMenuBar();
+    statusBar()->addWidget(m_pStatusLabel, 1);
     const QIcon icon(QStringLiteral(":/icon128.png"));
     setWindowIcon(icon);
     setWindowTitle(GetTitle());
@@ -35,6 +46,19 @@ CMainFrame::CMainFrame(TrayKind trayKind, QWidget* parent)
     connect(&m_trayIcon, &CTrayIcon::ShowWindowCommand, this, &CMainFrame::OnShowWindowCommand);
     connect(&m_trayIcon, &CTrayIcon::ShutdownCommand, this, &QWidget::close);
     connect(&m_trayIcon, &CTrayIcon::AboutCommand, this, &CMainFrame::OnAbout);
+    connect(&m_trayIcon, &CTrayIcon::PauseCommand, this, &CMainFrame::OnPause);
+    connect(&m_trayIcon, &CTrayIcon::ScanNowCommand, this, &CMainFrame::OnScanNow);
+    connect(&m_trayIcon, &CTrayIcon::OpenSourceFolderCommand, this, [this] {
+        if (m_pDocument) Open(m_pDocument->GetCurrentSettings().GetSourcePath());
+    });
+    connect(&m_trayIcon, &CTrayIcon::OpenDestinationFolderCommand, this, [this] {
+        if (m_pDocument) Open(m_pDocument->GetCurrentSettings().GetDestinationPath());
+    });
+    connect(&m_trayIcon, &CTrayIcon::OpenLogFileCommand, this, [this] {
+        if (m_pDocument) Open(m_pDocument->GetLogFilePath());
+    });
+    m_statusTimer.setInterval(kStatusPollMilliseconds);
+    connect(&m_statusTimer, &QTimer::timeout, this, &CMainFrame::ShowStatus);
     RestoreGeometry();
 }
 
@@ -53,6 +77,49 @@ void CMainFrame::BuildMenuBar() {
 
 void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
     setWindowTitle(documentTitle + QStringLiteral(" - ") + GetTitle());
+}
+
+void CMainFrame::SetDocument(CSorvaneDoc& document) {
+    m_pDocument = &document;
+    // Escaped as the status line's file names are: a name is bytes, a newline among them.
+    m_strJobName = QString::fromStdString(Escaped(document.GetJobName()));
+    m_trayIcon.SetJobName(m_strJobName);
+    m_trayIcon.SetLogFileEnabled(document.GetSettings().IsLogFileEnabled() != 0);
+    m_trayIcon.SetPaused(document.IsPaused());
+    m_nStatusVersion = document.GetStatus().Version() - 1;
+    ShowStatus();
+    m_statusTimer.start();
+}
+
+// The tooltip's first line stays the title; the second names the job beside its status.
+void CMainFrame::ShowStatus() {
+    const CJobStatus& status = m_pDocument->GetStatus();
+    const std::uint64_t version = status.Version();
+    if (version == m_nStatusVersion) return;
+    m_nStatusVersion = version;
+    const QString line = QString::fromStdString(status.Line());
+    m_pStatusLabel->setText(line);
+    m_trayIcon.SetToolTip(GetTitle() + '\n' + m_strJobName + QStringLiteral(": ") + line);
+}
+
+void CMainFrame::OnPause() {
+    if (!m_pDocument) return;
+    m_pDocument->SetPaused(!m_pDocument->IsPaused());
+    m_trayIcon.SetPaused(m_pDocument->IsPaused());
+}
+
+void CMainFrame::OnScanNow() {
+    if (!m_pDocument) return;
+    m_pDocument->ScanNow();
+    m_trayIcon.SetPaused(false);
+}
+
+// Through the desktop's default handler (xdg-open), with the path made absolute as the program
+// opens it, since the handler runs elsewhere.
+void CMainFrame::Open(const std::string& path) {
+    std::string fullPath;
+    if (!GetFullPath(path, fullPath)) fullPath = path;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fullPath)));
 }
 
 void CMainFrame::HideAfterStartUp() {

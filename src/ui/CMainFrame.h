@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QLabel>
 #include <QMainWindow>
+#include <QTimer>
+#include <cstdint>
+#include <string>
 
 #include "ui/CTrayIcon.h"
 #include "ui/TrayKind.h"
 
+class CSorvaneDoc;
 class CSorvaneView;
 
-// The main window: the menu bar, the event list view as its client area, and the tray icon.
+// The main window: the menu bar, the event list view as its client area, a status bar with the
+// job's status, and the tray icon, whose tooltip names the job and its status too; the tray
+// menu's commands act on the document (the job).
 // Minimising hides it to the tray; closing it asks first, and only Yes shuts the program down.
 // Without a notification area it is never hidden, since nothing would bring it back. Its place
 // and size are remembered between runs; the first time it is wide enough for a typical event.
@@ -24,6 +31,14 @@ public:
 
     // The caption: the configuration file's name, " - " and the title.
     void SetDocumentTitle(const QString& documentTitle);
+
+    // The job the window shows and the tray's commands act on, from now until the frame goes:
+    // its status (polled, so that the worker never waits for the window) and the balloons' job
+    // name.
+    void SetDocument(CSorvaneDoc& document);
+
+    // The status shown in the status bar and in the tooltip's second line.
+    QString GetStatusText() const { return m_pStatusLabel->text(); }
 
     // Start-up is done: to the tray, or on screen when there is no tray.
     void HideAfterStartUp();
@@ -60,11 +75,20 @@ private:
     void RestoreGeometry();
     void HideToTray();
     void OnAbout();
+    void OnPause();
+    void OnScanNow();
+    void Open(const std::string& path);
+    void ShowStatus();
     bool HasTray() const { return m_trayKind != TrayKind::None; }
 
     TrayKind m_trayKind;
     CTrayIcon m_trayIcon;
     CSorvaneView* m_pView;
+    QLabel* m_pStatusLabel;
+    CSorvaneDoc* m_pDocument = nullptr;
+    QString m_strJobName;
+    QTimer m_statusTimer;
+    std::uint64_t m_nStatusVersion = 0;
     bool m_bEndingSession = false;
     // On screen only because no tray could take the window.
     bool m_bShownForWantOfTray = false;

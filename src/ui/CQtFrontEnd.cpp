@@ -56,6 +56,7 @@ bool CQtFrontEnd::CreateWindows(CEventHub& events) {
 // Before the worker starts, so that the output thread reads the tray's choice settled.
 void CQtFrontEnd::SetDocument(CSorvaneDoc& document) {
     m_pFrame->GetTrayIcon().SetNewsOnly(document.GetSettings().GetNotify() == NotifyMode::kNews);
+    m_pFrame->SetDocument(document);
 }
 
 void CQtFrontEnd::SetDocumentTitle(const std::string& title) {

@@ -1,12 +1,16 @@
 #include "ui/CSorvaneView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "app/EventLine.h"
 #include "events/EventType.h"
 #include "platform/Clock.h"
 #include "ui/EventImages.h"
@@ -62,12 +66,12 @@ void CSorvaneView::ShowPendingRows() {
     }
     std::vector<CEventTableRow> rows;
     rows.reserve(pending.size());
-    for (const CEventRow& row : pending) rows.push_back(MakeTableRow(row));
+    for (CEventRow& row : pending) rows.push_back(MakeTableRow(std::move(row)));
     m_pModel->AddRows(std::move(rows));
     FitColumns();
 }
 
-CEventTableRow CSorvaneView::MakeTableRow(const CEventRow& row) {
+CEventTableRow CSorvaneView::MakeTableRow(CEventRow row) {
     CEventTableRow tableRow;
     tableRow.image = GetEventImage(row.type);
     // Bytes that are not UTF-8 show as replacement characters.
@@ -78,7 +82,30 @@ CEventTableRow CSorvaneView::MakeTableRow(const CEventRow& row) {
     for (int column = 0; column < CEventTableModel::kSizedColumns; ++column)
         tableRow.widths[std::size_t(column)] =
             MeasureCell(column, tableRow.texts[std::size_t(column)]);
+    tableRow.event = std::move(row);
     return tableRow;
+}
+
+std::string CSorvaneView::GetSelectedLines() const {
+    QModelIndexList selected = selectionModel()->selectedRows();
+    // The newest row is on top: the lowest row is the oldest event.
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() > b.row(); });
+    std::string lines;
+    for (const QModelIndex& index : selected)
+        lines += FormatEventLine(m_pModel->GetEvent(index.row()));
+    return lines;
+}
+
+void CSorvaneView::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::Copy)) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const std::string lines = GetSelectedLines();
+    if (!lines.empty())
+        QGuiApplication::clipboard()->setText(
+            QString::fromUtf8(lines.data(), qsizetype(lines.size())));
 }
 
 int CSorvaneView::GetTypicalRowWidth() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "events/CEventRow.h"
 #include "events/IEventSink.h"
@@ -15,7 +16,8 @@
 // front of the label, whole rows selected, no sorting and no action on a click. Rows come from
 // the output thread and are handed over to the user-interface thread by a queued call, so the
 // output never waits for that thread; there they are put on top in the order they were
-// reported, and the first three columns follow the widest text then in the table.
+// reported, and the first three columns follow the widest text then in the table. Ctrl+C copies
+// the selected rows as the lines standard output has for them.
 class CSorvaneView : public QTableView, public IEventSink {
     Q_OBJECT
 public:
@@ -31,9 +33,15 @@ public:
     // text of kTypicalTextCharacters average characters, the frame and the scroll bar.
     int GetTypicalRowWidth();
 
+    // The selected rows as standard output shows them, oldest first: what Ctrl+C copies.
+    std::string GetSelectedLines() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void ShowPendingRows();
-    CEventTableRow MakeTableRow(const CEventRow& row);
+    CEventTableRow MakeTableRow(CEventRow row);
     int MeasureCell(int column, const QString& text);
     void FitColumns();
 

@@ -74,16 +74,21 @@ CStatusNotifierItem::~CStatusNotifierItem() {
     Unregister();
 }
 
-void CStatusNotifierItem::SetIcon(const QIcon& icon, const QString& tip) {
+void CStatusNotifierItem::SetIcon(const QIcon& icon) {
     m_pixmaps.clear();
     for (const int side : {16, 22, 32, 48}) m_pixmaps << ToPixmap(icon.pixmap(side).toImage());
-    m_strTip = tip;
     emit NewIcon();
+}
+
+void CStatusNotifierItem::SetToolTip(const QString& tip) {
+    const qsizetype lineEnd = tip.indexOf('\n');
+    m_strTipTitle = tip.left(lineEnd);
+    m_strTipText = lineEnd < 0 ? QString() : tip.mid(lineEnd + 1);
     emit NewToolTip();
 }
 
 CStatusNotifierToolTip CStatusNotifierItem::GetToolTip() const {
-    return {QString(), m_pixmaps, m_strTip, QString()};
+    return {QString(), m_pixmaps, m_strTipTitle, m_strTipText};
 }
 
 void CStatusNotifierItem::SetEnabled(bool enabled) {

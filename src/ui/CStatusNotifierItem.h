@@ -45,7 +45,9 @@ public:
     explicit CStatusNotifierItem(QObject* parent = nullptr);
     ~CStatusNotifierItem() override;
 
-    void SetIcon(const QIcon& icon, const QString& tip);
+    void SetIcon(const QIcon& icon);
+    // The tip's first line is the tooltip's title, the rest its text.
+    void SetToolTip(const QString& tip);
 
     // On: the item is on the bus and registered with the watcher, now and whenever a watcher
     // appears. Off: it leaves the bus.
@@ -79,7 +81,8 @@ private:
     void Unregister();
 
     QString m_strServiceName;
-    QString m_strTip;
+    QString m_strTipTitle;
+    QString m_strTipText;
     CStatusNotifierPixmaps m_pixmaps;
     QDBusServiceWatcher m_watcherWatch;
     bool m_bEnabled = false;

@@ -4,6 +4,14 @@
 
 #include "events/Balloons.h"
 #include "ui/CutText.h"
+#include "ui/PausedIcon.h"
+
+namespace {
+
+const QString kPauseText = QStringLiteral("&Pause");
+const QString kResumeText = QStringLiteral("&Resume");
+
+}  // namespace
 
 CTrayIcon::CTrayIcon(TrayKind kind, QObject* parent) : QObject(parent), m_kind(kind) {
     BuildMenu();
@@ -28,16 +36,54 @@ void CTrayIcon::BuildMenu() {
     connect(m_menu.addAction(QStringLiteral("&About...")), &QAction::triggered, this,
             &CTrayIcon::AboutCommand);
     m_menu.setDefaultAction(showWindow);  // drawn bold
+    m_menu.addSeparator();
+    m_pPauseItem = m_menu.addAction(kPauseText);
+    connect(m_pPauseItem, &QAction::triggered, this, &CTrayIcon::PauseCommand);
+    connect(m_menu.addAction(QStringLiteral("Scan &Now")), &QAction::triggered, this,
+            &CTrayIcon::ScanNowCommand);
+    connect(m_menu.addAction(QStringLiteral("Open &Source Folder")), &QAction::triggered, this,
+            &CTrayIcon::OpenSourceFolderCommand);
+    connect(m_menu.addAction(QStringLiteral("Open &Destination Folder")), &QAction::triggered, this,
+            &CTrayIcon::OpenDestinationFolderCommand);
+    m_pOpenLogFileItem = m_menu.addAction(QStringLiteral("Open &Log File"));
+    connect(m_pOpenLogFileItem, &QAction::triggered, this, &CTrayIcon::OpenLogFileCommand);
 }
 
 void CTrayIcon::SetIcon(const QIcon& icon, const QString& tip) {
-    m_icon.setIcon(icon);
+    m_runningIcon = icon;
+    m_pausedIcon = MakePausedIcon(icon);
+    ShowIcon();
+    SetToolTip(tip);
+    m_bHasIcon = true;
+    ShowOnKind();
+}
+
+void CTrayIcon::SetToolTip(const QString& tip) {
     const QString cutTip =
         QString::fromStdString(CutToCharacters(tip.toStdString(), kMaxTipCharacters));
     m_icon.setToolTip(cutTip);
-    m_item.SetIcon(icon, cutTip);
-    m_bHasIcon = true;
-    ShowOnKind();
+    m_item.SetToolTip(cutTip);
+}
+
+void CTrayIcon::ShowIcon() {
+    const QIcon& icon = m_bPaused ? m_pausedIcon : m_runningIcon;
+    m_icon.setIcon(icon);
+    m_item.SetIcon(icon);
+}
+
+void CTrayIcon::SetJobName(const QString& name) {
+    m_strJobName = name;
+    m_notifier.SetApplicationName(name + QStringLiteral(" - Sorvane"));
+}
+
+void CTrayIcon::SetPaused(bool paused) {
+    m_bPaused = paused;
+    m_pPauseItem->setText(paused ? kResumeText : kPauseText);
+    ShowIcon();
+}
+
+void CTrayIcon::SetLogFileEnabled(bool enabled) {
+    m_pOpenLogFileItem->setEnabled(enabled);
 }
 
 void CTrayIcon::SetKind(TrayKind kind) {
@@ -72,12 +118,16 @@ bool CTrayIcon::OnEvents(const std::vector<CEventRow>& rows) {
 
 void CTrayIcon::ShowBalloonNow(const QString& title, const QString& text, int timeout) {
     // No icon in the balloon. Qt's own balloon of a classic tray replaces the one before it;
-    // its desktop notifications would pile up, so they go through the notifier.
-    if (m_kind == TrayKind::StatusNotifier)
+    // its desktop notifications would pile up, so they go through the notifier, which names the
+    // job as the application. Qt's balloon has no such place: the job's name leads its text.
+    if (m_kind == TrayKind::StatusNotifier) {
         m_notifier.Notify(title, text, timeout);
-    else
-        m_icon.showMessage(title, text, QIcon(), timeout);
-    emit BalloonShown(title, text, timeout);
+        emit BalloonShown(title, text, timeout);
+        return;
+    }
+    const QString shownText = m_strJobName.isEmpty() ? text : m_strJobName + '\n' + text;
+    m_icon.showMessage(title, shownText, QIcon(), timeout);
+    emit BalloonShown(title, shownText, timeout);
 }
 
 int CTrayIcon::OnTrayNotification(QSystemTrayIcon::ActivationReason reason) {

@@ -14,7 +14,9 @@
 // Right-click opens the menu, double-click (or, on a StatusNotifierItem host, which reports no
 // double-click, activation) stands for "Show &Window"; every other mouse event does nothing.
 // Every event that is not Information raises a balloon with its label as the title, or only
-// the news of problems (SetNewsOnly).
+// the news of problems (SetNewsOnly); each names the job where the desktop shows it: as the
+// notification's application name, or as the first line of Qt's own balloon. A paused job
+// shows a greyed icon with a pause badge.
 class CTrayIcon : public QObject, public IEventSink {
     Q_OBJECT
 public:
@@ -30,6 +32,17 @@ public:
     // Puts the icon into the notification area, or changes it, with the tip (cut to 127
     // characters) as its tooltip.
     void SetIcon(const QIcon& icon, const QString& tip);
+    // The tooltip alone: its first line the title, the rest (a StatusNotifierItem shows it as
+    // the tooltip's text) the job and its status.
+    void SetToolTip(const QString& tip);
+
+    // The job the balloons name; none before it is known.
+    void SetJobName(const QString& name);
+    // "&Pause" or "&Resume", and the icon to match.
+    void SetPaused(bool paused);
+    bool IsPaused() const { return m_bPaused; }
+    // "Open &Log File" is greyed when no log is kept.
+    void SetLogFileEnabled(bool enabled);
 
     // The desktop's tray has changed: the icon moves to it, and balloons take its form.
     void SetKind(TrayKind kind);
@@ -53,6 +66,12 @@ signals:
     void ShowWindowCommand();
     void ShutdownCommand();
     void AboutCommand();
+    // "&Pause" or "&Resume", whichever it shows.
+    void PauseCommand();
+    void ScanNowCommand();
+    void OpenSourceFolderCommand();
+    void OpenDestinationFolderCommand();
+    void OpenLogFileCommand();
     // A balloon went to the desktop, already cut.
     void BalloonShown(const QString& title, const QString& text, int timeout);
 
@@ -60,12 +79,19 @@ private:
     void BuildMenu();
     void ShowBalloonNow(const QString& title, const QString& text, int timeout);
     void ShowOnKind();
+    void ShowIcon();
 
     TrayKind m_kind;
     // Read by the output thread; set before the icon is added to the hub.
     bool m_bNewsOnly = false;
     bool m_bHasIcon = false;
+    bool m_bPaused = false;
+    QIcon m_runningIcon;
+    QIcon m_pausedIcon;
+    QString m_strJobName;
     QMenu m_menu;
+    QAction* m_pPauseItem = nullptr;
+    QAction* m_pOpenLogFileItem = nullptr;
     QSystemTrayIcon m_icon;
     CStatusNotifierItem m_item;
     CDesktopNotifier m_notifier;

@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "app/CSorvaneDoc.h"
 #include "app/IFrontEnd.h"
 #include "events/CEventHub.h"
+#include "events/IEventSink.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
@@ -92,10 +97,10 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
                        "WildCard=*.txt\nScanTime=3600\n");
     EXPECT_EQ(RunWith({"--ignored", ini, "second.ini"}), 0);
 
-    EXPECT_EQ(
-        m_frontEnd.m_calls,
-        (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini", "SetDocument mover", "HideMainWindow",
-                                  "RunMessageLoop", "HideWindows", "DestroyWindows"}));
+    EXPECT_EQ(m_frontEnd.m_calls,
+              (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini",
+                                        "SetDocument mover", "HideMainWindow", "RunMessageLoop",
+                                        "HideWindows", "DestroyWindows"}));
     EXPECT_GE(m_frontEnd.m_eventsWhenHidden, 6u);
     const std::vector<std::string> expected = {
         "Sorvane v1.01 started",
@@ -195,5 +200,109 @@ TEST_F(SorvaneAppTest, ScanTimeSetsTheWrappingInterval) {
         document.StartMover();
         EXPECT_EQ(document.GetWorker().GetInterval(), c.interval) << c.scanTime;
         document.OnCloseDocument();
+    }
+}
+
+TEST(SorvaneDoc, JobNameIsTheTitleWithoutIni) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/etc/sorvane/scanner.ini", "scanner"},
+        {"/etc/sorvane/scanner.INI", "scanner.INI"},
+        {"/x/a.ini.ini", "a.ini"},
+        {"/x/.ini", ".ini"},
+        {"/x/photos", "photos"},
+        {"/x/in\nbox.ini", "in\nbox"},
+    };
+    CEventHub events;
+    CSorvaneDoc document(events);
+    for (const auto& c : cases) {
+        document.SetPathName(c.path);
+        EXPECT_EQ(document.GetJobName(), c.name) << c.path;
+    }
+}
+
+namespace {
+
+// Counts every event by its text, however many a job scanning without a pause reports: the
+// event list keeps only the last thousand.
+class EventCounter : public IEventSink {
+public:
+    bool OnEvents(const std::vector<CEventRow>& rows) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const CEventRow& row : rows) ++m_counts[row.text];
+        return false;
+    }
+    int Count(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_counts.find(text);
+        return found == m_counts.end() ? 0 : found->second;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, int> m_counts;
+};
+
+}  // namespace
+
+// A paused job moves nothing until its pause ends by Resume or by Scan Now, reports the pause
+// and its end once each, and moves the waiting file at once after; Scan Now also cuts an
+// hour's wait short.
+TEST(SorvaneDoc, PauseHoldsMovesUntilResumeOrScanNow) {
+    enum class End { kResume, kScanNow };
+    const struct {
+        const char* name;
+        std::uint32_t scanTime;
+        bool pause;
+        End end;
+    } cases[] = {
+        {"scanning without a pause, resumed", 0, true, End::kResume},
+        {"scanning without a pause, Scan Now", 0, true, End::kScanNow},
+        {"an hour's wait, paused, Scan Now", 3600, true, End::kScanNow},
+        {"an hour's wait, Scan Now", 3600, false, End::kScanNow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(mkdir((dir / "in").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+        EventCounter counter;
+        CEventHub events;
+        events.AddSink(&counter);
+        CSettings settings;
+        settings.m_strSourcePath = dir / "in";
+        settings.m_strDestinationPath = dir / "out";
+        settings.m_strWildCard = "*.txt";
+        settings.m_nScanTime = c.scanTime;
+        CSorvaneDoc document(events, settings);
+        const auto count = [&](const std::string& text) {
+            events.Flush();
+            return counter.Count(text);
+        };
+        const auto waitFor = [](const std::function<bool()>& done) {
+            while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        document.StartMover();
+        waitFor([&] { return count("0 file(s) moved") > 0; });
+        if (c.pause) {
+            document.SetPaused(true);
+            EXPECT_TRUE(document.IsPaused());
+            waitFor([&] { return count("Paused") == 1; });
+        }
+        WriteFile(dir / "in/a.txt", "a");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(FileExists(dir / "in/a.txt"));
+        if (c.end == End::kResume)
+            document.SetPaused(false);
+        else
+            document.ScanNow();
+        EXPECT_FALSE(document.IsPaused());
+        waitFor([&] { return FileExists(dir / "out/a.txt"); });
+        if (c.pause) waitFor([&] { return count("Resumed") == 1; });
+        document.OnCloseDocument();
+        EXPECT_EQ(count("Paused"), c.pause ? 1 : 0);
+        EXPECT_EQ(count("Resumed"), c.pause ? 1 : 0);
     }
 }

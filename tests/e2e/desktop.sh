@@ -145,20 +145,24 @@ start_tray_host() {
 }
 
 # start_sorvane CONFIG: the program under test, its PID in $sorvane_pid.
-# write_config SCANTIME: the program's configuration, moving *.txt from $work/source to
-# $work/out and logging to $log_file. The log's name is the run's own: logs of one name wait for
-# each other across folders, and the scripts may run side by side.
-log_file="$work/log/sorvane-${work##*.}.log"
+# write_config SCANTIME [NAME]: the program's configuration $work/NAME.ini (NAME: sorvane),
+# moving *.txt from $work/source to $work/out (given a NAME, from $work/NAME/source to
+# $work/NAME/out) and logging to $(job_log NAME). A log's name is the run's own: logs of one
+# name wait for each other across folders, and the scripts may run side by side.
+job_log() { echo "$work/log/${1:-sorvane}-${work##*.}.log"; }
+log_file=$(job_log)
 write_config() {
-    mkdir -p "$work/source" "$work/out" "$work/log"
-    cat >"$work/sorvane.ini" <<INI
+    local name=${2:-sorvane} folder=$work${2:+/$2} log
+    log=$(job_log "$name")
+    mkdir -p "$folder/source" "$folder/out" "$work/log"
+    cat >"$work/$name.ini" <<INI
 [General]
-SourcePath=$work/source
-DestinationPath=$work/out
+SourcePath=$folder/source
+DestinationPath=$folder/out
 WildCard=*.txt
 ScanTime=$1
 LogFileEnabled=1
-LogFileName=${log_file##*/}
+LogFileName=${log##*/}
 LogFileDirectory=$work/log
 INI
 }
@@ -169,7 +173,7 @@ start_sorvane() {
     pids+=($sorvane_pid)
 }
 
-sorvane_windows() { xdotool search --onlyvisible --pid "$sorvane_pid" --class '^sorvane$' 2>/dev/null; }
+sorvane_windows() { xdotool search --all --onlyvisible --pid "$sorvane_pid" --class '^sorvane$' 2>/dev/null; }
 window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE; }
 
 # The program's visible window with this exact title.
@@ -194,10 +198,14 @@ open_menu() {
 }
 menu_closed() { ! open_menu; }
 
-# pick KEY: waits for a menu to open and chooses its item by the access key.
+# pick KEYS: waits for a menu to open and chooses its item by the access key. KEYS may be
+# several, blank-separated, for an access key that two items share: it selects the first, again
+# the next, and Return chooses the one selected.
 pick() {
+    local keys
+    read -ra keys <<<"$1"
     wait_until 10 open_menu || fail "no menu opened"
-    xdotool key "$1"
+    xdotool key --delay 100 "${keys[@]}"
     wait_until 10 menu_closed || fail "the menu stayed open after \"$1\""
 }
 
@@ -323,8 +331,8 @@ balloon_window() {
 
 mouse_away() { xdotool mousemove 200 740; }
 
-# tray_menu KEY [PICTURE]: opens the tray menu with a right-click on the icon, saves its
-# picture when named, and picks the item by its access key.
+# tray_menu KEYS [PICTURE]: opens the tray menu with a right-click on the icon, saves its
+# picture when named, and picks the item by its access key (pick).
 # A right-click that comes while the tray host is still placing the icon can be lost: it is
 # given again until the menu is open.
 right_click_opens_menu() {

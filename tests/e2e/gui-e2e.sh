@@ -43,12 +43,13 @@ save_area "$tray_corner" balloon
 log_has "$warning" || fail "the warning is not in the log"
 mkdir "$work/source"
 
-tray_menu s
+# "&Shutdown" shares its access key with "Open &Source Folder": S selects it, Return chooses it.
+tray_menu "s Return"
 answer_question n
 is_running "$sorvane_pid" || fail "No ended the program"
 main_window_visible >/dev/null || fail "No changed the window"
 
-tray_menu s
+tray_menu "s Return"
 answer_question Return
 expect_shutdown Yes
 xwininfo -root -tree | grep -q '"sorvane"' && fail "a window of the program is left"

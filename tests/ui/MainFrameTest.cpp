@@ -12,6 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "app/CSorvaneDoc.h"
+#include "events/CEventHub.h"
+#include "support/TestSupport.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CMainFrame.h"
 #include "ui/MessageBoxCheck.h"
@@ -108,6 +111,47 @@ TEST_F(MainFrameTest, CaptionIsTheFileNameThenTheTitleAndTheTooltipIsTheTitle) {
     frame.SetDocumentTitle("mover.ini");
     EXPECT_EQ(frame.windowTitle(), "mover.ini - Sorvane v1.01");
     EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01");
+}
+
+// The job's name, escaped, in the tooltip's second line beside its status, which the status bar
+// shows too and which follows the job; the log's item greyed for a job without a log.
+TEST_F(MainFrameTest, TheDocumentNamesTheJobInCaptionTooltipAndStatusBar) {
+    TempDir dir;
+    CEventHub events;
+    CSettings settings;
+    settings.m_strSourcePath = dir / "in";
+    settings.m_strDestinationPath = dir / "out";
+    CSorvaneDoc document(events, settings);
+    document.SetPathName(dir / "scan\nner.ini");
+    CMainFrame& frame = MakeFrame();
+    frame.SetDocument(document);
+    EXPECT_EQ(frame.GetStatusText(), "Starting");
+    EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscan\\nner: Starting");
+    ASSERT_NE(TrayItem(frame, "Open &Log File"), nullptr);
+    EXPECT_FALSE(TrayItem(frame, "Open &Log File")->isEnabled());
+
+    document.GetStatus().SetPaused(true);
+    while (frame.GetStatusText() != "Paused")
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscan\\nner: Paused");
+}
+
+// Pause and Resume flip the job's pause and the item; Scan Now ends the pause.
+TEST_F(MainFrameTest, PauseResumeAndScanNowActOnTheJob) {
+    CEventHub events;
+    CSorvaneDoc document(events);
+    document.SetPathName("/etc/sorvane/scanner.ini");
+    CMainFrame& frame = MakeFrame();
+    frame.SetDocument(document);
+    Trigger(TrayItem(frame, "&Pause"));
+    EXPECT_TRUE(document.IsPaused());
+    EXPECT_EQ(TrayItem(frame, "&Pause"), nullptr);
+    Trigger(TrayItem(frame, "&Resume"));
+    EXPECT_FALSE(document.IsPaused());
+    Trigger(TrayItem(frame, "&Pause"));
+    Trigger(TrayItem(frame, "Scan &Now"));
+    EXPECT_FALSE(document.IsPaused());
+    EXPECT_NE(TrayItem(frame, "&Pause"), nullptr);
 }
 
 TEST_F(MainFrameTest, AfterStartUpTheWindowIsHiddenOnlyWhenATrayCanBringItBack) {

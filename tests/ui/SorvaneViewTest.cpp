@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -298,4 +300,32 @@ TEST_F(SorvaneViewTest, RowsFromBothThreadsKeepTheOrderTheyWereReportedIn) {
         ASSERT_EQ(Cell(row, 3), QString::fromStdString(event.text)) << "row " << row;
         ASSERT_EQ(Cell(row, 0), GetEventLabel(event.type)) << "row " << row;
     }
+}
+
+// Ctrl+C copies the selected rows as standard output shows them, oldest first, whatever their
+// order of selection; with nothing selected it leaves the clipboard alone. A right-click opens
+// nothing.
+TEST_F(SorvaneViewTest, CtrlCCopiesTheSelectedRowsAsTheirOutputLines) {
+    AddEvent(Information, "Attempting to move file \"a\nb\\c.txt\" to \"/out\"");
+    AddEvent(Warning, "skipped");
+    AddEvent(Error, "Failed to move file \"\x85\x1b[2J.txt\"");
+    ShowQueuedRows();
+    QGuiApplication::clipboard()->setText("untouched");
+    QTest::keySequence(&m_view, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
+
+    QItemSelectionModel* selection = m_view.selectionModel();
+    for (const int row : {0, 2})
+        selection->select(m_view.model()->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keySequence(&m_view, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "Information 12/15/26 16:51:52 Attempting to move file \"a\\nb\\\\c.txt\" to "
+              "\"/out\"\n"
+              "Error       12/15/26 16:51:52 Failed to move file \"\\x85\\x1b[2J.txt\"\n");
+
+    QTest::mouseClick(m_view.viewport(), Qt::RightButton, {},
+                      m_view.visualRect(m_view.model()->index(1, 3)).center());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(m_view.contextMenuPolicy(), Qt::DefaultContextMenu);
 }

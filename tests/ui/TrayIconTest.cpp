@@ -7,6 +7,7 @@
 #include <future>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "events/EventType.h"
@@ -43,6 +44,14 @@ protected:
                          [this] { m_commands.push_back("Shutdown"); });
         QObject::connect(&m_icon, &CTrayIcon::AboutCommand,
                          [this] { m_commands.push_back("About"); });
+        const std::pair<void (CTrayIcon::*)(), const char*> commands[] = {
+            {&CTrayIcon::PauseCommand, "Pause"},
+            {&CTrayIcon::ScanNowCommand, "ScanNow"},
+            {&CTrayIcon::OpenSourceFolderCommand, "OpenSourceFolder"},
+            {&CTrayIcon::OpenDestinationFolderCommand, "OpenDestinationFolder"},
+            {&CTrayIcon::OpenLogFileCommand, "OpenLogFile"}};
+        for (const auto& [signal, name] : commands)
+            QObject::connect(&m_icon, signal, [this, name = name] { m_commands.push_back(name); });
         QObject::connect(&m_icon, &CTrayIcon::BalloonShown,
                          [this](const QString& title, const QString& text, int timeout) {
                              m_balloons.push_back({title, text, timeout,
@@ -58,19 +67,83 @@ protected:
 
 }  // namespace
 
-TEST_F(TrayIconTest, MenuShowsWindowByDefaultThenShutdownSeparatorAbout) {
+// The first four entries as they always were, then the job's commands after a separator.
+TEST_F(TrayIconTest, MenuShowsWindowByDefaultThenShutdownSeparatorAboutThenTheJobsCommands) {
     QMenu& menu = m_icon.GetMenu();
     const QList<QAction*> items = menu.actions();
     QStringList texts;
     for (const QAction* item : items) texts << item->text();
-    ASSERT_EQ(texts, QStringList({"Show &Window", "&Shutdown", "", "&About..."}));
+    ASSERT_EQ(texts,
+              QStringList({"Show &Window", "&Shutdown", "", "&About...", "", "&Pause", "Scan &Now",
+                           "Open &Source Folder", "Open &Destination Folder", "Open &Log File"}));
     EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_TRUE(items[4]->isSeparator());
     EXPECT_EQ(menu.defaultAction(), items[0]) << "the default item is drawn bold";
     for (QAction* item : items) {
         EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
         item->trigger();
     }
-    EXPECT_EQ(m_commands, (std::vector<std::string>{"ShowWindow", "Shutdown", "About"}));
+    EXPECT_EQ(m_commands, (std::vector<std::string>{"ShowWindow", "Shutdown", "About", "Pause",
+                                                    "ScanNow", "OpenSourceFolder",
+                                                    "OpenDestinationFolder", "OpenLogFile"}));
+}
+
+QAction* MenuItem(QMenu& menu, int index) {
+    return menu.actions().at(index);
+}
+
+// One item flips between "&Pause" and "&Resume" and says the same command; the icon is greyed
+// and badged while paused, and the same again once resumed.
+TEST_F(TrayIconTest, PauseItemFlipsAndTheIconShowsThePause) {
+    const auto pixels = [this] { return m_icon.GetStatusNotifierItem().GetIconPixmap()[1].data; };
+    const QByteArray runningPixels = pixels();
+    m_icon.SetPaused(true);
+    EXPECT_TRUE(m_icon.IsPaused());
+    EXPECT_EQ(MenuItem(m_icon.GetMenu(), 5)->text(), "&Resume");
+    EXPECT_NE(pixels(), runningPixels);
+    MenuItem(m_icon.GetMenu(), 5)->trigger();
+    m_icon.SetPaused(false);
+    EXPECT_EQ(MenuItem(m_icon.GetMenu(), 5)->text(), "&Pause");
+    EXPECT_EQ(pixels(), runningPixels);
+    EXPECT_EQ(m_commands, std::vector<std::string>{"Pause"});
+}
+
+TEST_F(TrayIconTest, OpenLogFileIsGreyedWithoutALog) {
+    QAction* openLog = MenuItem(m_icon.GetMenu(), 9);
+    m_icon.SetLogFileEnabled(false);
+    EXPECT_FALSE(openLog->isEnabled());
+    m_icon.SetLogFileEnabled(true);
+    EXPECT_TRUE(openLog->isEnabled());
+}
+
+// The tooltip's first line is the StatusNotifierItem's tooltip title, the rest its text.
+TEST_F(TrayIconTest, TooltipLinesAreTheStatusNotifierTitleAndText) {
+    const struct {
+        const char* tip;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"Sorvane v1.01", "Sorvane v1.01", ""},
+        {"Sorvane v1.01\nscanner: Paused", "Sorvane v1.01", "scanner: Paused"},
+        {"Sorvane v1.01\na: b\nc", "Sorvane v1.01", "a: b\nc"},
+    };
+    for (const auto& c : cases) {
+        m_icon.SetToolTip(c.tip);
+        EXPECT_EQ(m_icon.GetToolTip(), c.tip);
+        const CStatusNotifierToolTip tip = m_icon.GetStatusNotifierItem().GetToolTip();
+        EXPECT_EQ(tip.title, c.title) << c.tip;
+        EXPECT_EQ(tip.text, c.text) << c.tip;
+    }
+}
+
+// Qt's own balloon has no place for an application's name: the job's leads the text.
+TEST_F(TrayIconTest, ClassicBalloonsNameTheJobOnTheirFirstLine) {
+    m_icon.SetJobName("scanner");
+    m_icon.ShowBalloon("Warning    ", "Unable to move", 5000);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_balloons.size(), 1u);
+    EXPECT_EQ(m_balloons[0].title, "Warning    ");
+    EXPECT_EQ(m_balloons[0].text, "scanner\nUnable to move");
 }
 
 TEST_F(TrayIconTest, TooltipKeepsAtMost127Characters) {
