@@ -23,7 +23,8 @@ run: run-deps
 	cmake -S . -B $(BUILD) -DSORVANE_TESTS=OFF -DSORVANE_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target sorvane-desktop
 	mkdir -p demo/inbox demo/outbox demo/log
-	$(BUILD)/sorvane-desktop $(CONFIG)
+	sed 's|=demo/|=$(CURDIR)/demo/|' $(CONFIG) >demo/sorvane.ini
+	$(BUILD)/sorvane-desktop demo/sorvane.ini
 
 test: build
 	scripts/run-tests $(BUILD)

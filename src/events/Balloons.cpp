@@ -26,7 +26,8 @@ std::vector<CBalloon> BalloonsOf(const std::vector<CEventRow>& rows, bool newsOn
             continue;
         }
         previousRaised = RaisesBalloon(row, newsOnly);
-        if (previousRaised) balloons.push_back({Unpadded(GetEventLabel(row.type)), row.text});
+        if (previousRaised)
+            balloons.push_back({Unpadded(GetEventLabel(row.type)), row.text, row.type != Information});
     }
     return balloons;
 }

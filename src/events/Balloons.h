@@ -9,6 +9,8 @@
 struct CBalloon {
     std::string title;
     std::string text;
+    // Of a problem, rather than of one gone: the warning icon.
+    bool warning = true;
 };
 
 // The notifications that a batch of rows raises. Every row that is not Information raises one,

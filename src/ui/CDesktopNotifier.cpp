@@ -9,8 +9,9 @@
 
 CDesktopNotifier::CDesktopNotifier(QObject* parent) : QObject(parent) {}
 
-void CDesktopNotifier::Notify(const QString& title, const QString& text, int timeout) {
-    const Notification notification{title, text, timeout};
+void CDesktopNotifier::Notify(const QString& title, const QString& text, int timeout,
+                              const QString& iconName) {
+    const Notification notification{title, text, timeout, iconName};
     if (m_bWaiting)
         m_waiting = notification;
     else
@@ -22,8 +23,8 @@ void CDesktopNotifier::Send(const Notification& notification) {
         QStringLiteral("org.freedesktop.Notifications"),
         QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    // Application name, id to replace, no icon, title, text, no actions, no hints, timeout.
-    call << m_strApplicationName << m_nShownId << QString() << notification.title
+    // Application name, id to replace, icon, title, text, no actions, no hints, timeout.
+    call << m_strApplicationName << m_nShownId << notification.iconName << notification.title
          << notification.text << QStringList() << QVariantMap() << notification.timeout;
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);

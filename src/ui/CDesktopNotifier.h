@@ -17,13 +17,17 @@ public:
     // The application name the desktop shows with each notification; "Sorvane" until set.
     void SetApplicationName(const QString& name) { m_strApplicationName = name; }
 
-    void Notify(const QString& title, const QString& text, int timeout);
+    // iconName: a freedesktop icon name, or empty for none; a timeout of -1 leaves the expiry to
+    // the desktop.
+    void Notify(const QString& title, const QString& text, int timeout,
+                const QString& iconName = QString());
 
 private:
     struct Notification {
         QString title;
         QString text;
         int timeout;
+        QString iconName;
     };
 
     void Send(const Notification& notification);

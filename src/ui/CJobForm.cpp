@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -28,27 +29,35 @@ namespace {
 
 enum class FieldKind { kText, kFolder, kSeconds, kSwitch, kChoice };
 
+// The values a key of words takes, the default first.
+const char* const kOnConflictChoices[] = {"replace", "skip", "rename", "newer"};
+const char* const kNotifyChoices[] = {"every", "news"};
+
 // How the form edits a key; a key not named here is edited as text.
 struct FieldStyle {
     const char* key;
     FieldKind kind;
+    std::span<const char* const> choices = {};
 };
 
 const FieldStyle kFieldStyles[] = {
-    {"SourcePath", FieldKind::kFolder},       {"DestinationPath", FieldKind::kFolder},
-    {"LogFileDirectory", FieldKind::kFolder}, {"ScanTime", FieldKind::kSeconds},
-    {"SettleTime", FieldKind::kSeconds},      {"Watch", FieldKind::kSwitch},
-    {"QuietIdle", FieldKind::kSwitch},        {"LogFileEnabled", FieldKind::kSwitch},
-    {"OnConflict", FieldKind::kChoice},
+    {"SourcePath", FieldKind::kFolder},
+    {"DestinationPath", FieldKind::kFolder},
+    {"LogFileDirectory", FieldKind::kFolder},
+    {"ScanTime", FieldKind::kSeconds},
+    {"SettleTime", FieldKind::kSeconds},
+    {"Watch", FieldKind::kSwitch},
+    {"QuietIdle", FieldKind::kSwitch},
+    {"LogFileEnabled", FieldKind::kSwitch},
+    {"OnConflict", FieldKind::kChoice, kOnConflictChoices},
+    {"Notify", FieldKind::kChoice, kNotifyChoices},
 };
 
-// The values OnConflict takes, the default first.
-const char* const kOnConflictChoices[] = {"replace", "skip", "rename", "newer"};
-
-FieldKind KindOf(const std::string& key) {
+const FieldStyle& StyleOf(const std::string& key) {
+    static const FieldStyle kText{"", FieldKind::kText};
     for (const FieldStyle& style : kFieldStyles)
-        if (key == style.key) return style.kind;
-    return FieldKind::kText;
+        if (key == style.key) return style;
+    return kText;
 }
 
 // Paths are bytes: the file system's own decoding takes them to text and back unchanged.
@@ -119,7 +128,8 @@ void CJobForm::Build(bool isNew) {
 }
 
 QWidget* CJobForm::MakeField(const std::string& key) {
-    switch (KindOf(key)) {
+    const FieldStyle& style = StyleOf(key);
+    switch (style.kind) {
         case FieldKind::kFolder: {
             auto* row = new QWidget(this);
             auto* rowLayout = new QHBoxLayout(row);
@@ -145,7 +155,7 @@ QWidget* CJobForm::MakeField(const std::string& key) {
             return new QCheckBox(this);
         case FieldKind::kChoice: {
             auto* choice = new QComboBox(this);
-            for (const char* value : kOnConflictChoices) choice->addItem(value);
+            for (const char* value : style.choices) choice->addItem(value);
             return choice;
         }
         case FieldKind::kText:

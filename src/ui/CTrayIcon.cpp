@@ -106,28 +106,45 @@ int CTrayIcon::ShowBalloon(const std::string& title, const std::string& text, un
     const int milliseconds = static_cast<int>(timeout);
     // Queued even on the user-interface thread, so that no caller waits for a balloon.
     QMetaObject::invokeMethod(
-        this, [=, this] { ShowBalloonNow(cutTitle, cutText, milliseconds); }, Qt::QueuedConnection);
+        this, [=, this] { ShowBalloonNow(cutTitle, cutText, milliseconds, std::nullopt); },
+        Qt::QueuedConnection);
     return 1;
 }
 
 bool CTrayIcon::OnEvents(const std::vector<CEventRow>& rows) {
-    for (const CBalloon& balloon : BalloonsOf(rows, m_bNewsOnly))
-        ShowBalloon(balloon.title, balloon.text, kEventBalloonTimeout);
+    for (const CBalloon& balloon : BalloonsOf(rows, m_bNewsOnly)) {
+        const QString title =
+            QString::fromStdString(CutToCharacters(balloon.title, kMaxBalloonTitleCharacters));
+        const QString text =
+            QString::fromStdString(CutToCharacters(balloon.text, kMaxBalloonTextCharacters));
+        const bool warning = balloon.warning;
+        QMetaObject::invokeMethod(
+            this, [=, this] { ShowBalloonNow(title, text, kDesktopExpiry, warning); },
+            Qt::QueuedConnection);
+    }
     return false;
 }
 
-void CTrayIcon::ShowBalloonNow(const QString& title, const QString& text, int timeout) {
-    // No icon in the balloon. Qt's own balloon of a classic tray replaces the one before it;
-    // its desktop notifications would pile up, so they go through the notifier, which names the
-    // job as the application. Qt's balloon has no such place: the job's name leads its text.
+// Qt's own balloon of a classic tray replaces the one before it; its desktop notifications would
+// pile up, so they go through the notifier, which names the job as the application. Qt's balloon
+// has no such place: the job's name leads its text.
+void CTrayIcon::ShowBalloonNow(const QString& title, const QString& text, int timeout,
+                               std::optional<bool> warning) {
     if (m_kind == TrayKind::StatusNotifier) {
-        m_notifier.Notify(title, text, timeout);
+        const QString iconName = !warning ? QString()
+                                 : *warning ? QStringLiteral("dialog-warning")
+                                            : QStringLiteral("dialog-information");
+        m_notifier.Notify(title, text, timeout, iconName);
         emit BalloonShown(title, text, timeout);
         return;
     }
     const QString shownText = m_strJobName.isEmpty() ? text : m_strJobName + '\n' + text;
-    m_icon.showMessage(title, shownText, QIcon(), timeout);
-    emit BalloonShown(title, shownText, timeout);
+    const QSystemTrayIcon::MessageIcon icon = !warning ? QSystemTrayIcon::NoIcon
+                                              : *warning ? QSystemTrayIcon::Warning
+                                                         : QSystemTrayIcon::Information;
+    const int shownTimeout = timeout == kDesktopExpiry ? kClassicEventTimeout : timeout;
+    m_icon.showMessage(title, shownText, icon, shownTimeout);
+    emit BalloonShown(title, shownText, shownTimeout);
 }
 
 int CTrayIcon::OnTrayNotification(QSystemTrayIcon::ActivationReason reason) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMenu>
+#include <optional>
 #include <QObject>
 #include <QSystemTrayIcon>
 
@@ -23,7 +24,10 @@ public:
     static constexpr int kMaxTipCharacters = 127;
     static constexpr int kMaxBalloonTitleCharacters = 48;
     static constexpr int kMaxBalloonTextCharacters = 200;
-    static constexpr unsigned kEventBalloonTimeout = 5000;
+    // An event's notification goes as long as the desktop keeps its others: Qt's own balloon of a
+    // classic tray for its usual time, a desktop notification for the server's.
+    static constexpr int kClassicEventTimeout = 10000;
+    static constexpr int kDesktopExpiry = -1;
 
     explicit CTrayIcon(TrayKind kind, QObject* parent = nullptr);
     // Removes the icon from the notification area.
@@ -77,7 +81,10 @@ signals:
 
 private:
     void BuildMenu();
-    void ShowBalloonNow(const QString& title, const QString& text, int timeout);
+    // warning: nullopt for the Part's balloon without an icon, else the warning (true) or the
+    // information icon of an event's notification.
+    void ShowBalloonNow(const QString& title, const QString& text, int timeout,
+                        std::optional<bool> warning);
     void ShowOnKind();
     void ShowIcon();
 

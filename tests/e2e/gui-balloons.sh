@@ -69,6 +69,6 @@ kill -TERM "$sorvane_pid"
 expect_shutdown SIGTERM
 
 # === 3. the job's name ======================================================================
-notifications_in "$work/monitor.log" | cut -f5 | grep -v -x -F "\"$job\"" &&
-    fail "notifications without the job's name \"$job\" as the application's name"
+notifications_in "$work/monitor.log" | cut -f5 | grep -v -x -F "\"$job - Sorvane\"" &&
+    fail "notifications without the job's name \"$job - Sorvane\" as the application's name"
 echo "gui-balloons: passed" >&2

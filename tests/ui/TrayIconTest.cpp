@@ -215,7 +215,9 @@ TEST_F(TrayIconTest, EventsOtherThanInformationRaiseBalloons) {
         if (!c.title) continue;
         EXPECT_EQ(m_balloons[0].title, c.title);
         EXPECT_EQ(m_balloons[0].text, "text");
-        EXPECT_EQ(m_balloons[0].timeout, 5000);
+        EXPECT_EQ(m_balloons[0].timeout, m_icon.GetKind() == TrayKind::Classic
+                                             ? CTrayIcon::kClassicEventTimeout
+                                             : CTrayIcon::kDesktopExpiry);
     }
 }
 
