@@ -35,13 +35,15 @@ int CWorker::Start() {
         return 0;
     }
     m_running = 1;
+    // Set before the thread exists, so that a wake from the thread itself sees it.
+    m_bHasThread = true;
     if (pthread_create(&m_thread, nullptr, &CWorker::ThreadProc, this) != 0) {
+        m_bHasThread = false;
         m_running = 0;
         m_stopEvent.Reset();
         m_wakeEvent.Reset();
         return 0;
     }
-    m_bHasThread = true;
     return 1;
 }
 
