@@ -18,6 +18,7 @@
 #include "app/CSorvaneApp.h"
 #include "app/Escaped.h"
 #include "config/CSettings.h"
+#include "config/JobFolder.h"
 #include "platform/CFileDescriptor.h"
 #include "platform/FileText.h"
 #include "platform/MessageBox.h"
@@ -100,13 +101,6 @@ std::string IdPart(const std::string& title) {
     return part;
 }
 
-std::string GetTitleWithoutExtension(const std::string& path) {
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0)
-        name.resize(name.size() - 4);
-    return name;
-}
-
 // Replaced whole, so that a login never meets half an entry; errno tells why it failed.
 bool WriteEntry(const std::string& path, const std::string& text) {
     std::string error;
@@ -168,13 +162,12 @@ bool HasOnlyAbsolutePaths(const CSettings& settings) {
 std::string GetAutostartEntryPath(const std::string& configurationPath) {
     const std::string configHome = GetConfigHome();
     if (configHome.empty()) return {};
-    return configHome + "/autostart/sorvane-" +
-           IdPart(GetTitleWithoutExtension(configurationPath)) + "-" + HashOf(configurationPath) +
-           ".desktop";
+    return configHome + "/autostart/sorvane-" + IdPart(JobNameOf(configurationPath)) + "-" +
+           HashOf(configurationPath) + ".desktop";
 }
 
 std::string MakeAutostartEntry(const std::string& binary, const std::string& configurationPath) {
-    const std::string title = GetTitleWithoutExtension(configurationPath);
+    const std::string title = JobNameOf(configurationPath);
     const std::string exec = QuoteExecArgument(binary) + " " + QuoteExecArgument(configurationPath);
     return "[Desktop Entry]\n"
            "Type=Application\n"

@@ -3,6 +3,6 @@
 #include "events/IEventQueue.h"
 #include "platform/Clock.h"
 
-void CQueueReporter::Report(std::vector<CReportedEvent> events) {
-    m_events.AddEvents(std::move(events), ClockNow());
+void CQueueReporter::Report(std::span<CReportedEvent> events) {
+    m_events.AddEvents(events, ClockNow());
 }

@@ -10,7 +10,7 @@ public:
     explicit CQueueReporter(IEventQueue& events) : m_events(events) {}
 
 protected:
-    void Report(std::vector<CReportedEvent> events) override;
+    void Report(std::span<CReportedEvent> events) override;
 
 private:
     IEventQueue& m_events;

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string_view>
 #include <vector>
 
 #include "app/Version.h"
+#include "config/JobFolder.h"
 #include "events/IEventQueue.h"
 #include "mover/CScanCycle.h"
 #include "platform/Clock.h"
@@ -50,11 +50,7 @@ std::string CSorvaneDoc::GetTitle() const {
 }
 
 std::string CSorvaneDoc::GetJobName() const {
-    std::string name = GetTitle();
-    constexpr std::string_view kExtension = ".ini";
-    if (name.size() > kExtension.size() && name.ends_with(kExtension))
-        name.resize(name.size() - kExtension.size());
-    return name;
+    return JobNameOf(m_strPathName);
 }
 
 CSettings CSorvaneDoc::GetCurrentSettings() const {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "config/CIniFile.h"
 #include "platform/CFileDescriptor.h"
@@ -20,6 +21,13 @@ constexpr std::string_view kExtension = ".ini";
 constexpr std::size_t kMaxNameLength = 255 - kExtension.size();
 
 }  // namespace
+
+std::string JobNameOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (name.size() > kExtension.size() && name.ends_with(kExtension))
+        name.resize(name.size() - kExtension.size());
+    return name;
+}
 
 std::string GetJobFolder() {
     const std::string configHome = GetConfigHome();

@@ -13,6 +13,9 @@ struct JobEntry {
     std::string destinationPath;
 };
 
+// The job's name of the configuration file at path: the file's name without ".ini".
+std::string JobNameOf(const std::string& path);
+
 // $XDG_CONFIG_HOME/sorvane (~/.config/sorvane); empty when there is no home folder.
 std::string GetJobFolder();
 

@@ -96,12 +96,13 @@ void CEventHub::ReleaseLog(std::unique_ptr<CCyclicLog> log) {
     log.reset();
 }
 
-void CEventHub::AddEvents(std::vector<CReportedEvent> events, std::time_t when) {
+void CEventHub::AddEvents(std::span<CReportedEvent> events, std::time_t when) {
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bClosing) return;
-        for (CReportedEvent& event : events) m_queue.push_back(CQueuedEvent{std::move(event), when});
+        for (CReportedEvent& event : events)
+            m_queue.push_back(CQueuedEvent{std::move(event), when});
         m_nQueued += events.size();
         wake = m_bIdle;
     }

@@ -39,7 +39,7 @@ public:
     void PrepareLog(const std::string& directory, const std::string& fileName) override;
     void EndLog() override;
 
-    void AddEvents(std::vector<CReportedEvent> events, std::time_t when) override;
+    void AddEvents(std::span<CReportedEvent> events, std::time_t when) override;
     // Reports a Warning once while another holder of the log's name keeps it waiting, and the
     // log's own warnings, such as why it cannot be used; those of later writes follow them.
     int OpenLog(const std::function<bool()>& keepWaiting) override;

@@ -22,29 +22,36 @@ std::string CEventReporter::Format(const char* format, ...) {
     return text;
 }
 
+void CEventReporter::ReportOne(EventType type, std::string text, EventNotice notice) {
+    CReportedEvent event{type, std::move(text), notice};
+    Report({&event, 1});
+}
+
 void CEventReporter::ReportInformation(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Report({{Information, FormatList(format, args)}});
+    ReportOne(Information, FormatList(format, args), EventNotice::kNone);
     va_end(args);
 }
 
 void CEventReporter::ReportWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Report({{Warning, FormatList(format, args), EventNotice::kNew}});
+    ReportOne(Warning, FormatList(format, args), EventNotice::kNew);
     va_end(args);
 }
 
 void CEventReporter::ReportProblem(EventNotice notice, const std::string& warning,
                                    const std::string& reason) {
-    Report({{Warning, warning.substr(0, kMaxTextBytes), notice},
-            {Warning, ("Reason: " + reason).substr(0, kMaxTextBytes), notice, true}});
+    CReportedEvent events[] = {
+        {Warning, warning.substr(0, kMaxTextBytes), notice},
+        {Warning, ("Reason: " + reason).substr(0, kMaxTextBytes), notice, true}};
+    Report(events);
 }
 
 void CEventReporter::ReportCleared(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Report({{Information, FormatList(format, args), EventNotice::kCleared}});
+    ReportOne(Information, FormatList(format, args), EventNotice::kCleared);
     va_end(args);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "events/EventNotice.h"
 #include "events/EventType.h"
@@ -26,8 +26,10 @@ public:
     static std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 protected:
-    virtual void Report(std::vector<CReportedEvent> events) = 0;
+    // The events of one report, to be taken together; they may be moved from.
+    virtual void Report(std::span<CReportedEvent> events) = 0;
 
 private:
     static std::string FormatList(const char* format, va_list args);
+    void ReportOne(EventType type, std::string text, EventNotice notice);
 };

@@ -3,6 +3,7 @@
 #include "events/EventType.h"
 
 void IEventQueue::AddEvent(int type, std::string text, std::time_t when) {
-    AddEvents({{type, std::move(text), type == Information ? EventNotice::kNone : EventNotice::kNew}},
-              when);
+    CReportedEvent event{type, std::move(text),
+                         type == Information ? EventNotice::kNone : EventNotice::kNew};
+    AddEvents({&event, 1}, when);
 }

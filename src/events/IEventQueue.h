@@ -2,8 +2,8 @@
 
 #include <ctime>
 #include <functional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "events/EventNotice.h"
 
@@ -12,9 +12,9 @@ class IEventQueue {
 public:
     virtual ~IEventQueue() = default;
 
-    // Queues events that happened at `when`, in their order and together, so that every output
-    // takes them in one batch; returns without waiting for any output.
-    virtual void AddEvents(std::vector<CReportedEvent> events, std::time_t when) = 0;
+    // Queues events that happened at `when`, moved from events, in their order and together, so
+    // that every output takes them in one batch; returns without waiting for any output.
+    virtual void AddEvents(std::span<CReportedEvent> events, std::time_t when) = 0;
 
     // Queues one event, with the notice its type has by default: a Warning is news.
     void AddEvent(int type, std::string text, std::time_t when);

@@ -2,8 +2,8 @@
 
 #include "mover/ForgetUnmet.h"
 
-EventNotice CProblemNotices::Tell(const std::string& subject, const std::string& text) {
-    auto [told, first] = m_told.try_emplace(subject, Told{text});
+EventNotice CProblemNotices::Tell(std::string_view subject, const std::string& text) {
+    auto [told, first] = m_told.try_emplace(std::string(subject), Told{text});
     told->second.met = true;
     if (first) return EventNotice::kNew;
     if (told->second.text == text) return EventNotice::kLasting;
@@ -11,8 +11,11 @@ EventNotice CProblemNotices::Tell(const std::string& subject, const std::string&
     return EventNotice::kNew;
 }
 
-bool CProblemNotices::Clear(const std::string& subject) {
-    return m_told.erase(subject) > 0;
+bool CProblemNotices::Clear(std::string_view subject) {
+    const auto told = m_told.find(subject);
+    if (told == m_told.end()) return false;
+    m_told.erase(told);
+    return true;
 }
 
 void CProblemNotices::EndCycle() {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "events/EventNotice.h"
 
@@ -10,10 +11,10 @@
 class CProblemNotices {
 public:
     // The notice for the problem of subject that reads text now, remembered for the next cycle.
-    EventNotice Tell(const std::string& subject, const std::string& text);
+    EventNotice Tell(std::string_view subject, const std::string& text);
 
     // The subject has no problem now: true when it had one, which is forgotten.
-    bool Clear(const std::string& subject);
+    bool Clear(std::string_view subject);
 
     // At the end of a whole cycle: forgets the problems not told or cleared in it, such as those of
     // files that are gone.
@@ -24,5 +25,6 @@ private:
         std::string text;
         bool met = true;
     };
-    std::map<std::string, Told> m_told;
+    // Looked up by a view, so that a file moved without a problem costs no copy of its name.
+    std::map<std::string, Told, std::less<>> m_told;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 #include "config/CSettings.h"
 #include "events/CEventReporter.h"
@@ -30,12 +31,10 @@ CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source, int fold
     return source->Begin(type, settle, movers, failure);
 }
 
-// The subjects of the problems told from one cycle to the next.
-const std::string kSourceSubject = "source";
-const std::string kDestinationSubject = "destination";
-std::string FileSubject(const std::string& name) {
-    return "file " + name;
-}
+// The subjects of the problems told from one cycle to the next: a file's is its name, which never
+// holds a "/", so the folders' cannot be taken for a file's.
+constexpr std::string_view kSourceSubject = "/source";
+constexpr std::string_view kDestinationSubject = "/destination";
 
 // How long a file that keeps changing is passed over before that is said: a minute, or ten
 // settle times, whichever is longer.
@@ -70,7 +69,7 @@ CycleOutcome CScanCycle::Run() {
             ReportSourceUnreachable(folders.GetReason());
             return std::move(m_outcome);
         case CFolderPair::kDestinationUnreachable:
-            ReportFolderProblem(
+            ReportProblem(
                 kDestinationSubject,
                 CEventReporter::Format("The destination path \"%s\" is not accessible! I will try "
                                        "again in %d seconds.",
@@ -229,7 +228,7 @@ void CScanCycle::PassOverChanging(const CClaimedSource& source) {
 }
 
 void CScanCycle::ReportSourceUnreachable(const std::string& reason) {
-    ReportFolderProblem(
+    ReportProblem(
         kSourceSubject,
         CEventReporter::Format(
             "The source path \"%s\" is not accessible! I will try again in %d seconds.",
@@ -237,8 +236,9 @@ void CScanCycle::ReportSourceUnreachable(const std::string& reason) {
         reason);
 }
 
-void CScanCycle::ReportFolderProblem(const std::string& subject, const std::string& warning,
-                                     const std::string& reason) {
+// The problem of a folder or a file, told as new or lasting; the job's status shows it.
+void CScanCycle::ReportProblem(std::string_view subject, const std::string& warning,
+                               const std::string& reason) {
     m_outcome.problem = warning;
     m_reporter.ReportProblem(m_pMemory->problems.Tell(subject, warning + reason), warning, reason);
 }
@@ -260,7 +260,7 @@ bool CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
     if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
     if (moved) {
         // A move that failed before tells of its success as of a problem gone.
-        if (m_pMemory->problems.Clear(FileSubject(name)))
+        if (m_pMemory->problems.Clear(name))
             m_reporter.ReportCleared("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
                                      destination.c_str());
         else
@@ -289,9 +289,7 @@ bool CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
         name.c_str(), destination.c_str(), static_cast<int>(m_settings.GetScanTime()));
     const std::string reason =
         failure.step == MoveStep::kDestination ? folders.GetReason() : FailureReason(failure);
-    m_outcome.problem = warning;
-    m_reporter.ReportProblem(m_pMemory->problems.Tell(FileSubject(name), warning + reason),
-                             warning, reason);
+    ReportProblem(name, warning, reason);
     return false;
 }
 

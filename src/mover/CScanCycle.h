@@ -3,6 +3,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,8 +59,8 @@ private:
                  MoveFailure failure);
     void PassOverChanging(const CClaimedSource& source);
     void ReportSourceUnreachable(const std::string& reason);
-    void ReportFolderProblem(const std::string& subject, const std::string& warning,
-                             const std::string& reason);
+    void ReportProblem(std::string_view subject, const std::string& warning,
+                       const std::string& reason);
     bool KeptByConflict(const CClaimedSource& source, int destinationFd);
     bool KeptAsUnsafe(const CClaimedSource& source, bool copies);
     void ReportPutBack(const PutBackList& putBack);

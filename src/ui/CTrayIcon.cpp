@@ -99,30 +99,26 @@ void CTrayIcon::ShowOnKind() {
 }
 
 int CTrayIcon::ShowBalloon(const std::string& title, const std::string& text, unsigned timeout) {
-    const QString cutTitle =
-        QString::fromStdString(CutToCharacters(title, kMaxBalloonTitleCharacters));
-    const QString cutText =
-        QString::fromStdString(CutToCharacters(text, kMaxBalloonTextCharacters));
-    const int milliseconds = static_cast<int>(timeout);
-    // Queued even on the user-interface thread, so that no caller waits for a balloon.
-    QMetaObject::invokeMethod(
-        this, [=, this] { ShowBalloonNow(cutTitle, cutText, milliseconds, std::nullopt); },
-        Qt::QueuedConnection);
+    QueueBalloon(title, text, static_cast<int>(timeout), std::nullopt);
     return 1;
 }
 
 bool CTrayIcon::OnEvents(const std::vector<CEventRow>& rows) {
-    for (const CBalloon& balloon : BalloonsOf(rows, m_bNewsOnly)) {
-        const QString title =
-            QString::fromStdString(CutToCharacters(balloon.title, kMaxBalloonTitleCharacters));
-        const QString text =
-            QString::fromStdString(CutToCharacters(balloon.text, kMaxBalloonTextCharacters));
-        const bool warning = balloon.warning;
-        QMetaObject::invokeMethod(
-            this, [=, this] { ShowBalloonNow(title, text, kDesktopExpiry, warning); },
-            Qt::QueuedConnection);
-    }
+    for (const CBalloon& balloon : BalloonsOf(rows, m_bNewsOnly))
+        QueueBalloon(balloon.title, balloon.text, kDesktopExpiry, balloon.warning);
     return false;
+}
+
+// Queued even on the user-interface thread, so that no caller waits for a balloon.
+void CTrayIcon::QueueBalloon(const std::string& title, const std::string& text, int timeout,
+                             std::optional<bool> warning) {
+    const QString cutTitle =
+        QString::fromStdString(CutToCharacters(title, kMaxBalloonTitleCharacters));
+    const QString cutText =
+        QString::fromStdString(CutToCharacters(text, kMaxBalloonTextCharacters));
+    QMetaObject::invokeMethod(
+        this, [=, this] { ShowBalloonNow(cutTitle, cutText, timeout, warning); },
+        Qt::QueuedConnection);
 }
 
 // Qt's own balloon of a classic tray replaces the one before it; its desktop notifications would
@@ -131,7 +127,7 @@ bool CTrayIcon::OnEvents(const std::vector<CEventRow>& rows) {
 void CTrayIcon::ShowBalloonNow(const QString& title, const QString& text, int timeout,
                                std::optional<bool> warning) {
     if (m_kind == TrayKind::StatusNotifier) {
-        const QString iconName = !warning ? QString()
+        const QString iconName = !warning   ? QString()
                                  : *warning ? QStringLiteral("dialog-warning")
                                             : QStringLiteral("dialog-information");
         m_notifier.Notify(title, text, timeout, iconName);
@@ -139,7 +135,7 @@ void CTrayIcon::ShowBalloonNow(const QString& title, const QString& text, int ti
         return;
     }
     const QString shownText = m_strJobName.isEmpty() ? text : m_strJobName + '\n' + text;
-    const QSystemTrayIcon::MessageIcon icon = !warning ? QSystemTrayIcon::NoIcon
+    const QSystemTrayIcon::MessageIcon icon = !warning   ? QSystemTrayIcon::NoIcon
                                               : *warning ? QSystemTrayIcon::Warning
                                                          : QSystemTrayIcon::Information;
     const int shownTimeout = timeout == kDesktopExpiry ? kClassicEventTimeout : timeout;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QMenu>
-#include <optional>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <optional>
 
 #include "events/IEventSink.h"
 #include "ui/CDesktopNotifier.h"
@@ -81,8 +81,10 @@ signals:
 
 private:
     void BuildMenu();
-    // warning: nullopt for the Part's balloon without an icon, else the warning (true) or the
-    // information icon of an event's notification.
+    // warning: nullopt for a balloon without an icon, else the warning (true) or the information
+    // icon of an event's notification.
+    void QueueBalloon(const std::string& title, const std::string& text, int timeout,
+                      std::optional<bool> warning);
     void ShowBalloonNow(const QString& title, const QString& text, int timeout,
                         std::optional<bool> warning);
     void ShowOnKind();

@@ -25,7 +25,7 @@ public:
     std::vector<std::pair<int, std::string>> m_events;
 
 protected:
-    void Report(std::vector<CReportedEvent> events) override {
+    void Report(std::span<CReportedEvent> events) override {
         for (CReportedEvent& event : events) m_events.emplace_back(event.type, event.text);
     }
 };

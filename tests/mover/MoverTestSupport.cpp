@@ -18,7 +18,7 @@ void PrintTo(const Event& event, std::ostream* out) {
     *out << "{" << event.type << ", \"" << event.text << "\"}";
 }
 
-void RecordingReporter::Report(std::vector<CReportedEvent> events) {
+void RecordingReporter::Report(std::span<CReportedEvent> events) {
     for (CReportedEvent& event : events) {
         m_reported.push_back(event);
         if (event.reasonOfPrevious && !m_bKeepReasons) continue;

@@ -67,7 +67,7 @@ public:
     std::vector<CReportedEvent> m_reported;
 
 protected:
-    void Report(std::vector<CReportedEvent> events) override;
+    void Report(std::span<CReportedEvent> events) override;
 };
 
 // The texts of the events of a cycle.
