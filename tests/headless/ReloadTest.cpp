@@ -37,8 +37,18 @@ protected:
 
     // Waits, within a generous guard, for the file to arrive.
     static bool WaitForFile(const std::string& path) {
+        return WaitUntil([&path] { return FileExists(path); });
+    }
+
+    // The log is written by its own thread, a moment after the move it tells of.
+    static bool WaitForLogText(const std::string& path, const std::string& text) {
+        return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; });
+    }
+
+    template <typename Condition>
+    static bool WaitUntil(Condition condition) {
         for (int i = 0; i < 300; ++i) {
-            if (FileExists(path)) return true;
+            if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
@@ -72,6 +82,7 @@ TEST_F(ReloadTest, SighupTakesUpANewDestinationAndKeepsTheOldOnARefusal) {
     ASSERT_TRUE(WaitForFile(m_dir / "second/two.txt"));
     EXPECT_FALSE(FileExists(m_dir / "first/two.txt"));
     // The log moved with its settings, and starts with the settings it was opened for.
+    ASSERT_TRUE(WaitForLogText(m_dir / "logs/b.log", "two.txt"));
     const std::string log = ReadFile(m_dir / "logs/b.log");
     EXPECT_NE(log.find("Destination path \"" + m_dir / "second" + "\""), std::string::npos);
     EXPECT_NE(log.find("two.txt"), std::string::npos);
