@@ -27,7 +27,8 @@ std::vector<CBalloon> BalloonsOf(const std::vector<CEventRow>& rows, bool newsOn
         }
         previousRaised = RaisesBalloon(row, newsOnly);
         if (previousRaised)
-            balloons.push_back({Unpadded(GetEventLabel(row.type)), row.text, row.type != Information});
+            balloons.push_back(
+                {Unpadded(GetEventLabel(row.type)), row.text, row.type != Information});
     }
     return balloons;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "events/EventType.h"
 #include "events/UnsafeCharacter.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
@@ -54,7 +55,7 @@ CCyclicLog::CCyclicLog(const std::string& directory, const std::string& fileName
     if (locked == CNamedLock::kGivenUp) return;
     // Told, not shown: the log may be opened on a thread that must not touch a window.
     if (!locked) {
-        m_warnings.push_back("CCyclicLog: Failed to create mutex");
+        TellWarning("CCyclicLog: Failed to create mutex");
         return;
     }
     m_nLineWidth = lineWidth;
@@ -65,7 +66,7 @@ CCyclicLog::CCyclicLog(const std::string& directory, const std::string& fileName
     m_folder.Reset(Sys().open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
     std::string problem = m_folder.IsOpen() ? "" : std::strerror(errno);
     if (!m_folder.IsOpen() || !Open(reset, problem))
-        m_warnings.push_back("Unable to use the log file \"" + m_strPath + "\": " + problem);
+        TellWarning("Unable to use the log file \"" + m_strPath + "\": " + problem);
 }
 
 CCyclicLog::~CCyclicLog() {
@@ -88,8 +89,12 @@ int CCyclicLog::Append(const char* format, ...) {
     return appended;
 }
 
-std::vector<std::string> CCyclicLog::TakeWarnings() {
-    return std::exchange(m_warnings, {});
+std::vector<CReportedEvent> CCyclicLog::TakeEvents() {
+    return std::exchange(m_events, {});
+}
+
+void CCyclicLog::TellWarning(std::string text) {
+    m_events.push_back({Warning, std::move(text), EventNotice::kNew});
 }
 
 int CCyclicLog::AppendFormatted(const char* format, va_list args) {
@@ -130,8 +135,10 @@ int CCyclicLog::Flush() {
     m_nState = state;
     if (!m_writeErrors.empty()) {
         m_writeErrors.clear();
-        m_warnings.push_back("The log file \"" + m_strPath +
-                             "\" is written again; the records of the meantime are lost");
+        m_events.push_back({Information,
+                            "The log file \"" + m_strPath +
+                                "\" is written again; the records of the meantime are lost",
+                            EventNotice::kCleared});
     }
     return 1;
 }
@@ -159,9 +166,9 @@ bool CCyclicLog::Open(int reset, std::string& problem) {
             return false;
         }
         if (kind == kOutOfRange)
-            m_warnings.push_back("The log file \"" + m_strPath + "\" begins with the header \"" +
-                                 std::string(m_szBuffer, kHeaderSize - 2) +
-                                 "\", which points outside its records: it is started anew");
+            TellWarning("The log file \"" + m_strPath + "\" begins with the header \"" +
+                        std::string(m_szBuffer, kHeaderSize - 2) +
+                        "\", which points outside its records: it is started anew");
         if (reset || kind != kUsable) Reset();
     } else if (error == ENOENT && OpenExclusive(O_RDWR | O_CREAT | O_EXCL, problem) == 0) {
         Reset();
@@ -235,9 +242,9 @@ void CCyclicLog::OpenAgain() {
     const std::string warning =
         "The log file \"" + m_strPath + "\" was deleted or replaced while in use";
     if (Open(0, problem))
-        m_warnings.push_back(warning + "; it is opened again");
+        TellWarning(warning + "; it is opened again");
     else
-        m_warnings.push_back(warning + "; unable to open it again: " + problem);
+        TellWarning(warning + "; unable to open it again: " + problem);
 }
 
 // What the file begins with; the position is taken from a header written for this width and
@@ -338,6 +345,6 @@ int CCyclicLog::WriteAt(const char* bytes, std::size_t count, off_t offset) {
 void CCyclicLog::TellWriteFault(int error) {
     if (std::find(m_writeErrors.begin(), m_writeErrors.end(), error) != m_writeErrors.end()) return;
     m_writeErrors.push_back(error);
-    m_warnings.push_back("Unable to write the log file \"" + m_strPath + "\": " +
-                         std::strerror(error) + "; records are lost until it can be written");
+    TellWarning("Unable to write the log file \"" + m_strPath + "\": " + std::strerror(error) +
+                "; records are lost until it can be written");
 }

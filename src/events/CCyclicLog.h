@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "events/EventNotice.h"
 #include "platform/CFileDescriptor.h"
 #include "platform/CNamedLock.h"
 
@@ -19,7 +20,7 @@ class ILockWait;
 // open. Control characters and line separators in a record are written as '?', so that no text
 // shows as a line of its own. A file deleted or replaced while the log is open is opened again
 // by the same rules at the next write. The log's own faults become warnings that its owner takes
-// with TakeWarnings; the log never shows them itself. Calls on one object must be serialised by
+// with TakeEvents; the log never shows them itself. Calls on one object must be serialised by
 // the caller.
 class CCyclicLog {
 public:
@@ -44,11 +45,12 @@ public:
 
     bool IsOpen() const { return m_bOpen != 0; }
 
-    // What the log has had to tell since the last call, oldest first: why it is not open, a file
-    // found deleted or replaced, a header out of range, a write that failed, once for each cause
-    // until writing works again, and that it works again. Each is told once, so a warning that the
-    // owner writes into this log raises no new one when that write fails for the same cause.
-    std::vector<std::string> TakeWarnings();
+    // What the log has had to tell since the last call, oldest first: as Warnings, why it is not
+    // open, a file found deleted or replaced, a header out of range, a write that failed, once for
+    // each cause until writing works again; and, as an Information that a problem is gone, that
+    // it works again. Each is told once, so a warning that the owner writes into this log raises
+    // no new one when that write fails for the same cause.
+    std::vector<CReportedEvent> TakeEvents();
 
     // Writes the batch, closes the file and gives the lock up; any later call does nothing.
     void Close();
@@ -68,6 +70,7 @@ private:
     std::size_t FormatRecord(int length);
     int WriteAt(const char* bytes, std::size_t count, off_t offset);
     void TellWriteFault(int error);
+    void TellWarning(std::string text);
 
     // The log's folder, which the file is opened in and looked up in, and the file's name there.
     CFileDescriptor m_folder;
@@ -96,5 +99,5 @@ private:
     int m_nBatchRecords = 0;
     // The errors that failed writes since the last write that worked, each told once.
     std::vector<int> m_writeErrors;
-    std::vector<std::string> m_warnings;
+    std::vector<CReportedEvent> m_events;
 };

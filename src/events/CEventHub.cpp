@@ -127,7 +127,7 @@ int CEventHub::OpenLog(const std::function<bool()>& keepWaiting) {
     CLogNameWait wait(*this, fileName, keepWaiting);
     auto log =
         std::make_unique<CCyclicLog>(directory, fileName, 0, kLogLineWidth, kLogLineCount, &wait);
-    ReportWarnings(*log);
+    ReportLogEvents(*log);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         // Settings that changed while it opened name another log, which the next OpenLog opens.
@@ -264,14 +264,14 @@ void CEventHub::LogRows(const std::vector<CEventRow>& rows, LogState state, CCyc
             log->Flush();
             m_logBacklog.clear();
             // Queued like any event, so they reach the log with the next batch.
-            ReportWarnings(*log);
+            ReportLogEvents(*log);
             return;
     }
 }
 
-void CEventHub::ReportWarnings(CCyclicLog& log) {
-    for (std::string& warning : log.TakeWarnings())
-        AddEvent(Warning, std::move(warning), ClockNow());
+void CEventHub::ReportLogEvents(CCyclicLog& log) {
+    std::vector<CReportedEvent> events = log.TakeEvents();
+    if (!events.empty()) AddEvents(events, ClockNow());
 }
 
 bool CEventHub::OfferToSinks(const std::vector<CEventRow>& rows) {

@@ -67,7 +67,7 @@ private:
     std::vector<CEventRow> MakeRows(std::vector<CQueuedEvent>& batch);
     void ListRows(const std::vector<CEventRow>& rows);
     void LogRows(const std::vector<CEventRow>& rows, LogState state, CCyclicLog* log);
-    void ReportWarnings(CCyclicLog& log);
+    void ReportLogEvents(CCyclicLog& log);
     bool OfferToSinks(const std::vector<CEventRow>& rows);
     void ReleaseLog(std::unique_ptr<CCyclicLog> log);
 

@@ -68,14 +68,15 @@ TEST_P(CyclicLogWriteFaultTest, FailedWriteIsRetriedAtTheSameRecord) {
                                        Record("charlie", 10) + Record("delta", 10));
 }
 
-// The warnings of a failed write and of the first write that works again.
+// What the log tells of a failed write, and of the first write that works again.
 std::string WriteFaultWarning(const std::string& path, int error) {
     return "Unable to write the log file \"" + path + "\": " + std::strerror(error) +
            "; records are lost until it can be written";
 }
 
-std::string WrittenAgainWarning(const std::string& path) {
-    return "The log file \"" + path + "\" is written again; the records of the meantime are lost";
+std::string WrittenAgain(const std::string& path) {
+    return "gone: The log file \"" + path +
+           "\" is written again; the records of the meantime are lost";
 }
 
 // However many records a fault costs, each cause is told once until a write works again, so a
@@ -84,7 +85,7 @@ std::string WrittenAgainWarning(const std::string& path) {
 TEST_P(CyclicLogWriteFaultTest, EachCauseIsToldOnceUntilWritingWorksAgain) {
     CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 4);
     ASSERT_EQ(log.Write("%s", "alpha"), 1);
-    EXPECT_TRUE(log.TakeWarnings().empty());
+    EXPECT_TRUE(Told(log).empty());
 
     g_fault = GetParam();
     g_calls = 0;
@@ -101,20 +102,19 @@ TEST_P(CyclicLogWriteFaultTest, EachCauseIsToldOnceUntilWritingWorksAgain) {
     for (const auto& step : steps) {
         g_fault.error = step.error;
         for (int i = 0; i < 5; ++i) EXPECT_EQ(log.Write("lost %d", i), 0);
-        EXPECT_EQ(log.TakeWarnings(), step.warnings) << std::strerror(step.error);
+        EXPECT_EQ(Told(log), step.warnings) << std::strerror(step.error);
     }
 
     Sys().pwrite = RealSysCalls().pwrite;
     ASSERT_EQ(log.Write("%s", "bravo"), 1);
-    EXPECT_EQ(log.TakeWarnings(), std::vector<std::string>{WrittenAgainWarning(LogPath())});
+    EXPECT_EQ(Told(log), std::vector<std::string>{WrittenAgain(LogPath())});
     ASSERT_EQ(log.Write("%s", "charlie"), 1);
-    EXPECT_TRUE(log.TakeWarnings().empty());
+    EXPECT_TRUE(Told(log).empty());
 
     g_calls = 0;
     Sys().pwrite = &FaultyPwrite;
     EXPECT_EQ(log.Write("%s", "lost"), 0);
-    EXPECT_EQ(log.TakeWarnings(),
-              std::vector<std::string>{WriteFaultWarning(LogPath(), GetParam().error)})
+    EXPECT_EQ(Told(log), std::vector<std::string>{WriteFaultWarning(LogPath(), GetParam().error)})
         << "a new fault after writing worked";
 }
 
@@ -163,9 +163,8 @@ TEST_P(CyclicLogOpeningFaultTest, IsMadeGoodByTheNextWrite) {
     Sys() = RealSysCalls();
     ASSERT_EQ(log.Write("%s", "alpha"), 1);
     EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 3, 1) + Record("alpha", 10));
-    EXPECT_EQ(log.TakeWarnings(),
-              (std::vector<std::string>{WriteFaultWarning(LogPath(), GetParam().error),
-                                        WrittenAgainWarning(LogPath())}));
+    EXPECT_EQ(Told(log), (std::vector<std::string>{WriteFaultWarning(LogPath(), GetParam().error),
+                                                   WrittenAgain(LogPath())}));
 }
 
 const std::string kWiderLog = Header(20, 3, 3, 1) + Record("wider old record", 20);
@@ -204,14 +203,14 @@ void FillLogOnSmallFileSystem(const std::string& mountPoint, int report) {
     while (written < 5000 && log.Write("record %d", written) == 1) ++written;
     ReportLine(report, std::to_string(written));
     ReportLine(report, std::to_string(log.Write("%s", "refused")));
-    ReportLine(report, Joined(log.TakeWarnings()));
+    ReportLine(report, Joined(Told(log)));
     ReportLine(report, ReadFile(path).substr(0, 21));
     struct stat status;
     ReportLine(report, std::to_string(stat(path.c_str(), &status) == 0 ? status.st_size : -1));
 
     unlink(filler.c_str());
     ReportLine(report, std::to_string(log.Write("%s", "room again")));
-    ReportLine(report, Joined(log.TakeWarnings()));
+    ReportLine(report, Joined(Told(log)));
     const std::string file = ReadFile(path);
     ReportLine(report, file.substr(0, 21));
     ReportLine(report, file.substr(23 + std::size_t(written) * 1002, 1002));
@@ -238,7 +237,7 @@ TEST_F(CyclicLogFullFileSystemTest, WriteReturnsZeroAndTheLogGoesOnOnceThereIsRo
     EXPECT_LE(std::stoll(child.ReadLine()), 1024 * 1024);
 
     EXPECT_EQ(child.ReadLine(), "1") << "Write once there is room again";
-    EXPECT_EQ(child.ReadLine(), WrittenAgainWarning(path));
+    EXPECT_EQ(child.ReadLine(), WrittenAgain(path));
     EXPECT_EQ(child.ReadLine(), Header(1000, 5000, written + 3, 1).substr(0, 21));
     EXPECT_EQ(child.ReadLine(), Record("room again", 1000).substr(0, 1000) + "\r");
     EXPECT_EQ(child.Wait(), 0) << "the child ended by itself, without a signal";

@@ -71,7 +71,7 @@ class CyclicLogLockNameTest : public CyclicLogTest,
 
 TEST_P(CyclicLogLockNameTest, WarnsAndStaysInactive) {
     CCyclicLog log(m_logs.Path(), GetParam(), 0, 10, 3);
-    EXPECT_EQ(log.TakeWarnings(), kLockFailure);
+    EXPECT_EQ(Told(log), kLockFailure);
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(log.Write("%s", "text"), 1);
     EXPECT_TRUE(std::filesystem::is_empty(m_logs.Path()));
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Names, CyclicLogLockNameTest,
 TEST_F(CyclicLogOpenFailureTest, UnsafeLockFolderWarns) {
     ASSERT_EQ(symlink(m_logs.Path().c_str(), CNamedLock::Folder().c_str()), 0);
     CCyclicLog log(m_logs.Path(), kLogName, 0, 10, 3);
-    EXPECT_EQ(log.TakeWarnings(), kLockFailure);
+    EXPECT_EQ(Told(log), kLockFailure);
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(log.Write("%s", "text"), 1);
     EXPECT_FALSE(FileExists(LogPath()));
@@ -94,7 +94,7 @@ TEST_F(CyclicLogOpenFailureTest, UnsafeLockFolderWarns) {
 TEST_F(CyclicLogOpenFailureTest, MissingDirectoryHoldsTheLockWithoutAFile) {
     CCyclicLog log(m_logs / "missing", kLogName, 0, 10, 3);
     EXPECT_TRUE(m_messages.empty());
-    EXPECT_EQ(log.TakeWarnings(),
+    EXPECT_EQ(Told(log),
               std::vector<std::string>{"Unable to use the log file \"" + m_logs / "missing" + "/" +
                                        kLogName + "\": No such file or directory"});
     EXPECT_EQ(log.Write("%s", "text"), 0);

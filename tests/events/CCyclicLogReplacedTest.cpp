@@ -63,12 +63,11 @@ TEST_P(CyclicLogReplacedTest, IsNoticedAtTheNextWriteAndOpenedAgain) {
     EXPECT_EQ(log.Write("%s", "bravo"), replaced.written);
     EXPECT_EQ(ReadFile(LogPath()), replaced.file);
     EXPECT_EQ(ReadFile(DescriptorPath(old.Get())), before);
-    EXPECT_EQ(log.TakeWarnings(),
-              std::vector<std::string>{"The log file \"" + LogPath() +
-                                       "\" was deleted or replaced while in use; " +
-                                       replaced.warningEnd});
+    EXPECT_EQ(Told(log), std::vector<std::string>{"The log file \"" + LogPath() +
+                                                  "\" was deleted or replaced while in use; " +
+                                                  replaced.warningEnd});
     log.Write("%s", "charlie");
-    EXPECT_TRUE(log.TakeWarnings().empty()) << "told once";
+    EXPECT_TRUE(Told(log).empty()) << "told once";
 }
 
 const std::string kOpenedAgain = "it is opened again";
@@ -127,7 +126,7 @@ TEST_F(CyclicLogKeptTest, FileLeftAtItsNameIsNotOpenedAgain) {
     ASSERT_EQ(log.Write("%s", "bravo"), 1);
     EXPECT_EQ(ReadFile(LogPath()),
               Header(10, 3, 4, 1) + std::string(12, '\0') + Record("bravo", 10));
-    EXPECT_TRUE(log.TakeWarnings().empty());
+    EXPECT_TRUE(Told(log).empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "events/CCyclicLog.h"
+#include "events/EventType.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
@@ -28,6 +30,18 @@ inline std::string Header(int width, int count, int nextLine, int state) {
 // One record: the text filled up with spaces to the width, then CR LF.
 inline std::string Record(const std::string& text, int width) {
     return text + std::string(std::size_t(width) - text.size(), ' ') + "\r\n";
+}
+
+// What the log has told of itself since it was last asked: a Warning's text as it is, a
+// problem gone marked "gone: ", anything else "other: ".
+inline std::vector<std::string> Told(CCyclicLog& log) {
+    std::vector<std::string> told;
+    for (const CReportedEvent& event : log.TakeEvents()) {
+        const bool warning = event.type == Warning && event.notice == EventNotice::kNew;
+        const bool gone = event.type == Information && event.notice == EventNotice::kCleared;
+        told.push_back((warning ? "" : gone ? "gone: " : "other: ") + event.text);
+    }
+    return told;
 }
 
 // Every log test gets its own lock folder, because tests run in parallel processes and logs of

@@ -82,6 +82,8 @@ TEST_F(EventHubLogTest, LogsOwnWarningsDoNotFeedThemselves) {
         "The log file \"" + path + "\" is written again; the records of the meantime are lost";
     ASSERT_EQ(hub.GetEventCount(), 4u);
     EXPECT_EQ(hub.GetEvent(0).text, writtenAgain);
+    EXPECT_EQ(hub.GetEvent(0).type, Information) << "a problem gone";
+    EXPECT_EQ(hub.GetEvent(0).notice, EventNotice::kCleared);
     hub.Close();
     const std::string file = ReadFile(path);
     EXPECT_EQ(file.find("dropped"), std::string::npos) << "lost with its batch";

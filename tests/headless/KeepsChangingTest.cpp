@@ -19,7 +19,7 @@ using Steady = std::chrono::steady_clock;
 
 const char kWaited[] = "Warning     File \"log.txt\" has waited ";
 const char kWhy[] =
-    " seconds and is not moved: it keeps changing, and moves once it has stayed unchanged for 2 "
+    " seconds and is not moved: it keeps changing, and moves once it has stayed unchanged for 5 "
     "second(s)";
 
 // The events about log.txt that are not Information, without their date and time.
@@ -43,9 +43,11 @@ void ReadUntil(ChildProcess& program, Steady::time_point deadline) {
 
 }  // namespace
 
-// Another user appends a line every half second, opening and closing the file each time and
-// holding no lease: the file never settles. Once it has been passed over for a minute that is
-// said, once; the hour until it is said again is left to the unit test of the held-back files.
+// Another user appends a line every tenth of a second, opening and closing the file each time and
+// holding no lease: the file never settles. The settle time is many times the writer's pause, so
+// that a busy machine stalling the writer for a moment does not let the file settle. Once it has
+// been passed over for a minute that is said, once; the hour until it is said again is left to the
+// unit test of the held-back files.
 TEST(KeepsChangingTest, AFileThatNeverSettlesIsToldOfOnce) {
     TestUser user;
     if (!user.Created()) GTEST_SKIP() << user.Reason();
@@ -56,11 +58,11 @@ TEST(KeepsChangingTest, AFileThatNeverSettlesIsToldOfOnce) {
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
     WriteFile(dir / "move.ini",
               "[General]\nSourcePath=in\nDestinationPath=out\nWildCard=*.txt\nScanTime=1\n"
-              "SettleTime=2\n");
+              "SettleTime=5\n");
     ChildProcess writer(user.Command(
         {"/usr/bin/perl", "-e",
          "while (1) { open(my $f, '>>', $ARGV[0]) or exit 1; print $f \"line\\n\"; close $f; "
-         "select(undef, undef, undef, 0.5) }",
+         "select(undef, undef, undef, 0.1) }",
          dir / "in/log.txt"}));
     ChildProcess program({SORVANE_BINARY, "--headless", "move.ini"}, dir.Path(),
                          {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
