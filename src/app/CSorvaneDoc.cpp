@@ -128,6 +128,7 @@ void CSorvaneDoc::TakeReloadedSettings() {
     if (!m_pReloaded) return;
     m_settings = std::move(*m_pReloaded);
     m_pReloaded.reset();
+    ++m_nSettingsVersion;
     // A log whose settings changed was prepared by the reload; the next OpenLog opens it.
     m_bLogSettled = false;
     ApplyToWorker();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +31,9 @@ public:
     const CSettings& GetSettings() const { return m_settings; }
     // The settings the worker uses now, for another thread, such as the window's.
     CSettings GetCurrentSettings() const;
+    // Goes up each time the worker takes up reloaded settings, so that a window that shows
+    // some of them knows when to read them again.
+    std::uint64_t GetSettingsVersion() const { return m_nSettingsVersion.load(); }
 
     // The absolute path of the configuration file, and its title: the name without its folder.
     void SetPathName(const std::string& path) { m_strPathName = path; }
@@ -87,6 +92,7 @@ private:
     mutable std::mutex m_settingsMutex;
     // Read by Reload, waiting for the worker's next cycle; null when none waits.
     std::unique_ptr<CSettings> m_pReloaded;
+    std::atomic<std::uint64_t> m_nSettingsVersion{0};
     std::string m_strPathName;
     CQueueReporter m_reporter{m_events};
     CSourceArrivals m_arrivals{m_settings, m_reporter};

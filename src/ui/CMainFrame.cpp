@@ -58,7 +58,7 @@ CMainFrame::CMainFrame(TrayKind trayKind, QWidget* parent)
         if (m_pDocument) Open(m_pDocument->GetLogFilePath());
     });
     m_statusTimer.setInterval(kStatusPollMilliseconds);
-    connect(&m_statusTimer, &QTimer::timeout, this, &CMainFrame::ShowStatus);
+    connect(&m_statusTimer, &QTimer::timeout, this, &CMainFrame::FollowDocument);
     RestoreGeometry();
 }
 
@@ -84,11 +84,16 @@ void CMainFrame::SetDocument(CSorvaneDoc& document) {
     // Escaped as the status line's file names are: a name is bytes, a newline among them.
     m_strJobName = QString::fromStdString(Escaped(document.GetJobName()));
     m_trayIcon.SetJobName(m_strJobName);
-    m_trayIcon.SetLogFileEnabled(document.GetSettings().IsLogFileEnabled() != 0);
     m_trayIcon.SetPaused(document.IsPaused());
     m_nStatusVersion = document.GetStatus().Version() - 1;
-    ShowStatus();
+    m_nSettingsVersion = document.GetSettingsVersion() - 1;
+    FollowDocument();
     m_statusTimer.start();
+}
+
+void CMainFrame::FollowDocument() {
+    ShowStatus();
+    ShowSettings();
 }
 
 // The tooltip's first line stays the title; the second names the job beside its status.
@@ -100,6 +105,16 @@ void CMainFrame::ShowStatus() {
     const QString line = QString::fromStdString(status.Line());
     m_pStatusLabel->setText(line);
     m_trayIcon.SetToolTip(GetTitle() + '\n' + m_strJobName + QStringLiteral(": ") + line);
+}
+
+// The log's item and the choice of balloons, as the settings in use say.
+void CMainFrame::ShowSettings() {
+    const std::uint64_t version = m_pDocument->GetSettingsVersion();
+    if (version == m_nSettingsVersion) return;
+    m_nSettingsVersion = version;
+    const CSettings settings = m_pDocument->GetCurrentSettings();
+    m_trayIcon.SetLogFileEnabled(settings.IsLogFileEnabled() != 0);
+    m_trayIcon.SetNewsOnly(settings.GetNotify() == NotifyMode::kNews);
 }
 
 void CMainFrame::OnPause() {

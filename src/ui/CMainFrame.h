@@ -33,8 +33,8 @@ public:
     void SetDocumentTitle(const QString& documentTitle);
 
     // The job the window shows and the tray's commands act on, from now until the frame goes:
-    // its status (polled, so that the worker never waits for the window) and the balloons' job
-    // name.
+    // its status and the settings that the tray follows, a reload's too (polled, so that the
+    // worker never waits for the window), and the balloons' job name.
     void SetDocument(CSorvaneDoc& document);
 
     // The status shown in the status bar and in the tooltip's second line.
@@ -78,7 +78,9 @@ private:
     void OnPause();
     void OnScanNow();
     void Open(const std::string& path);
+    void FollowDocument();
     void ShowStatus();
+    void ShowSettings();
     bool HasTray() const { return m_trayKind != TrayKind::None; }
 
     TrayKind m_trayKind;
@@ -89,6 +91,7 @@ private:
     QString m_strJobName;
     QTimer m_statusTimer;
     std::uint64_t m_nStatusVersion = 0;
+    std::uint64_t m_nSettingsVersion = 0;
     bool m_bEndingSession = false;
     // On screen only because no tray could take the window.
     bool m_bShownForWantOfTray = false;

@@ -53,9 +53,8 @@ bool CQtFrontEnd::CreateWindows(CEventHub& events) {
     return true;
 }
 
-// Before the worker starts, so that the output thread reads the tray's choice settled.
+// Before the worker starts, so that the tray chooses the first events' balloons as configured.
 void CQtFrontEnd::SetDocument(CSorvaneDoc& document) {
-    m_pFrame->GetTrayIcon().SetNewsOnly(document.GetSettings().GetNotify() == NotifyMode::kNews);
     m_pFrame->SetDocument(document);
 }
 

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <atomic>
 #include <optional>
 
 #include "events/IEventSink.h"
@@ -61,6 +62,7 @@ public:
 
     // Only problems that are new or changed, and problems gone, raise balloons (Notify=news).
     void SetNewsOnly(bool newsOnly) { m_bNewsOnly = newsOnly; }
+    bool IsNewsOnly() const { return m_bNewsOnly; }
     bool OnEvents(const std::vector<CEventRow>& rows) override;
 
     // Nonzero when the mouse event was acted on.
@@ -91,8 +93,8 @@ private:
     void ShowIcon();
 
     TrayKind m_kind;
-    // Read by the output thread; set before the icon is added to the hub.
-    bool m_bNewsOnly = false;
+    // Read by the output thread; a reload may change it while the program runs.
+    std::atomic<bool> m_bNewsOnly{false};
     bool m_bHasIcon = false;
     bool m_bPaused = false;
     QIcon m_runningIcon;

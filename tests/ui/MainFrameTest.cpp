@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -134,6 +137,52 @@ TEST_F(MainFrameTest, TheDocumentNamesTheJobInCaptionTooltipAndStatusBar) {
     while (frame.GetStatusText() != "Paused")
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscan\\nner: Paused");
+}
+
+// A reload that turns the log off and asks for news only reaches the tray once the worker takes
+// the settings up: the log's item greys and balloons follow Notify.
+TEST_F(MainFrameTest, TheTrayFollowsReloadedSettings) {
+    TempDir dir;
+    TempDir runtime;  // the log's lock, apart from other tests' logs
+    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = savedRuntime ? savedRuntime : "";
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    ASSERT_EQ(mkdir((dir / "in").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    const std::string folders = "[General]\nSourcePath=" + dir / "in" +
+                                "\nDestinationPath=" + dir / "out" +
+                                "\nWildCard=*.txt\nScanTime=1\nQuietIdle=1\n";
+    WriteFile(dir / "job.ini", folders +
+                                   "LogFileEnabled=1\nLogFileName=followed.log\n"
+                                   "LogFileDirectory=" +
+                                   dir.Path() + "\n");
+    {
+        CEventHub events;
+        CSorvaneDoc document(events);
+        document.SetPathName(dir / "job.ini");
+        ASSERT_TRUE(document.OnOpenDocument(dir / "job.ini"));
+        CMainFrame& frame = MakeFrame();
+        frame.SetDocument(document);
+        document.StartMover();
+        ASSERT_NE(TrayItem(frame, "Open &Log File"), nullptr);
+        EXPECT_TRUE(TrayItem(frame, "Open &Log File")->isEnabled());
+        EXPECT_FALSE(frame.GetTrayIcon().IsNewsOnly());
+
+        WriteFile(dir / "job.ini", folders + "Notify=news\n");
+        document.Reload();
+        const QDeadlineTimer guard(30000);
+        while (!frame.GetTrayIcon().IsNewsOnly() && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        EXPECT_TRUE(frame.GetTrayIcon().IsNewsOnly());
+        EXPECT_FALSE(TrayItem(frame, "Open &Log File")->isEnabled());
+        document.OnCloseDocument();
+        events.Close();
+        m_pFrame.reset();  // before the document it polls
+    }
+    if (savedRuntime)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Pause and Resume flip the job's pause and the item; Scan Now ends the pause.
