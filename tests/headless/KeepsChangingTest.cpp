@@ -43,7 +43,7 @@ void ReadUntil(ChildProcess& program, Steady::time_point deadline) {
 
 }  // namespace
 
-// Another user appends a line every tenth of a second, opening and closing the file each time and
+// Another user appends a line every half second, opening and closing the file each time and
 // holding no lease: the file never settles. The settle time is many times the writer's pause, so
 // that a busy machine stalling the writer for a moment does not let the file settle. Once it has
 // been passed over for a minute that is said, once; the hour until it is said again is left to the
@@ -62,7 +62,7 @@ TEST(KeepsChangingTest, AFileThatNeverSettlesIsToldOfOnce) {
     ChildProcess writer(user.Command(
         {"/usr/bin/perl", "-e",
          "while (1) { open(my $f, '>>', $ARGV[0]) or exit 1; print $f \"line\\n\"; close $f; "
-         "select(undef, undef, undef, 0.1) }",
+         "select(undef, undef, undef, 0.5) }",
          dir / "in/log.txt"}));
     ChildProcess program({SORVANE_BINARY, "--headless", "move.ini"}, dir.Path(),
                          {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
