@@ -17,7 +17,6 @@ namespace {
 class DocumentReloadTest : public testing::Test {
 protected:
     DocumentReloadTest() {
-        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         for (const char* folder : {"in", "a", "b", "logs"})
             std::filesystem::create_directories(m_dir / folder);
     }
@@ -59,7 +58,7 @@ protected:
     }
 
     TempDir m_dir;
-    TempDir m_runtime;
+    RuntimeDir m_runtime;
     CEventHub m_events;
 };
 

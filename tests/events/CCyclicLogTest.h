@@ -50,30 +50,18 @@ inline std::vector<std::string> Told(CCyclicLog& log) {
 class CyclicLogTest : public ::testing::Test {
 protected:
     CyclicLogTest() {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (runtime) m_savedRuntime = runtime;
-        m_hadRuntime = runtime != nullptr;
-        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         m_savedHandler =
             SetMessageBoxHandler([this](const std::string& text) { m_messages.push_back(text); });
     }
-    ~CyclicLogTest() override {
-        SetMessageBoxHandler(m_savedHandler);
-        if (m_hadRuntime)
-            setenv("XDG_RUNTIME_DIR", m_savedRuntime.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
+    ~CyclicLogTest() override { SetMessageBoxHandler(m_savedHandler); }
 
     std::string LogPath() const { return m_logs / kLogName; }
 
-    TempDir m_runtime;
+    RuntimeDir m_runtime;
     TempDir m_logs;
     std::vector<std::string> m_messages;
 
 private:
-    std::string m_savedRuntime;
-    bool m_hadRuntime = false;
     MessageBoxHandler m_savedHandler;
 };
 

@@ -75,7 +75,7 @@ protected:
     }
 
     TempDir m_dir;
-    TempDir m_runtime;
+    RuntimeDir m_runtime;  // the children's, and this process's for the locks it takes
 };
 
 }  // namespace
@@ -114,7 +114,6 @@ TEST_F(HeadlessOutputTest, ControlCharactersInNamesStayOnTheirLine) {
 // Another Sorvane holds the log's name: the program says so once, moves nothing while it waits,
 // and SIGTERM ends the wait.
 TEST_F(HeadlessOutputTest, SigtermEndsTheWaitForTheLogsName) {
-    setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
     CNamedLock other;
     ASSERT_EQ(other.Acquire("shared.log"), 1);
     WriteFile(m_dir / "in/waiting.txt", "x");

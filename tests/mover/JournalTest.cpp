@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -328,11 +327,9 @@ TEST_F(JournalTest, CopyReplacedBySameBytesProvesNothing) {
 // A runtime folder that another user could have placed or can change holds no journal: the
 // mover says so once and moves without records.
 TEST(JournalRefusedTest, SaidOnceAndFilesStillMove) {
-    TempDir runtime("/dev/shm");
+    RuntimeDir runtime("/dev/shm");
     ASSERT_EQ(mkdir((runtime / "sorvane").c_str(), 0777), 0);
     ASSERT_EQ(chmod((runtime / "sorvane").c_str(), 0777), 0);
-    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
-    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
     TempDir source("/tmp"), destination("/dev/shm");
     const TestSettings settings(source.Path(), destination.Path(), "*");
     CCycleMemory memory;
@@ -343,7 +340,6 @@ TEST(JournalRefusedTest, SaidOnceAndFilesStillMove) {
         CScanCycle(settings, reporter, {}, &memory).Run();
         cycles.push_back(reporter.m_events);
     }
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 
     const Event refused{1, "The runtime folder \"" + runtime / "sorvane" +
                                "\" is open to other users (mode 0777): unfinished moves cannot be "

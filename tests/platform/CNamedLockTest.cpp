@@ -13,29 +13,11 @@
 
 namespace {
 
-// Points XDG_RUNTIME_DIR at a fresh folder for the test and puts the old value back after it.
 class NamedLockTest : public ::testing::Test {
 protected:
-    NamedLockTest() {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        m_hadRuntime = runtime != nullptr;
-        if (runtime) m_savedRuntime = runtime;
-        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-    }
-    ~NamedLockTest() override {
-        if (m_hadRuntime)
-            setenv("XDG_RUNTIME_DIR", m_savedRuntime.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
-
     std::string LockFolder() const { return m_runtime / "sorvane"; }
 
-    TempDir m_runtime;
-
-private:
-    std::string m_savedRuntime;
-    bool m_hadRuntime = false;
+    RuntimeDir m_runtime;
 };
 
 // Whether another opener of the lock file could take the lock now.

@@ -19,6 +19,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
+RuntimeDir::RuntimeDir(const std::string& base) : TempDir(base) {
+    if (const char* saved = std::getenv("XDG_RUNTIME_DIR")) m_saved = saved;
+    setenv("XDG_RUNTIME_DIR", Path().c_str(), 1);
+}
+
+RuntimeDir::~RuntimeDir() {
+    if (m_saved)
+        setenv("XDG_RUNTIME_DIR", m_saved->c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // A fresh folder under base (for example "/tmp" on ext4 or "/dev/shm" on tmpfs), removed with
@@ -16,6 +17,18 @@ public:
 
 private:
     std::string m_path;
+};
+
+// A fresh folder that XDG_RUNTIME_DIR names while the object lives, so that the named locks of a
+// test (the logs', the journal's) are apart from every other test's; the variable's old value,
+// or its absence, comes back with the object's end.
+class RuntimeDir : public TempDir {
+public:
+    explicit RuntimeDir(const std::string& base = "/tmp");
+    ~RuntimeDir();
+
+private:
+    std::optional<std::string> m_saved;
 };
 
 // Whole-file helpers; ReadFile returns empty for a missing file.

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -143,10 +142,7 @@ TEST_F(MainFrameTest, TheDocumentNamesTheJobInCaptionTooltipAndStatusBar) {
 // the settings up: the log's item greys and balloons follow Notify.
 TEST_F(MainFrameTest, TheTrayFollowsReloadedSettings) {
     TempDir dir;
-    TempDir runtime;  // the log's lock, apart from other tests' logs
-    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = savedRuntime ? savedRuntime : "";
-    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    RuntimeDir runtime;  // the log's lock, apart from other tests' logs
     ASSERT_EQ(mkdir((dir / "in").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
     const std::string folders = "[General]\nSourcePath=" + dir / "in" +
@@ -156,33 +152,27 @@ TEST_F(MainFrameTest, TheTrayFollowsReloadedSettings) {
                                    "LogFileEnabled=1\nLogFileName=followed.log\n"
                                    "LogFileDirectory=" +
                                    dir.Path() + "\n");
-    {
-        CEventHub events;
-        CSorvaneDoc document(events);
-        document.SetPathName(dir / "job.ini");
-        ASSERT_TRUE(document.OnOpenDocument(dir / "job.ini"));
-        CMainFrame& frame = MakeFrame();
-        frame.SetDocument(document);
-        document.StartMover();
-        ASSERT_NE(TrayItem(frame, "Open &Log File"), nullptr);
-        EXPECT_TRUE(TrayItem(frame, "Open &Log File")->isEnabled());
-        EXPECT_FALSE(frame.GetTrayIcon().IsNewsOnly());
+    CEventHub events;
+    CSorvaneDoc document(events);
+    document.SetPathName(dir / "job.ini");
+    ASSERT_TRUE(document.OnOpenDocument(dir / "job.ini"));
+    CMainFrame& frame = MakeFrame();
+    frame.SetDocument(document);
+    document.StartMover();
+    ASSERT_NE(TrayItem(frame, "Open &Log File"), nullptr);
+    EXPECT_TRUE(TrayItem(frame, "Open &Log File")->isEnabled());
+    EXPECT_FALSE(frame.GetTrayIcon().IsNewsOnly());
 
-        WriteFile(dir / "job.ini", folders + "Notify=news\n");
-        document.Reload();
-        const QDeadlineTimer guard(30000);
-        while (!frame.GetTrayIcon().IsNewsOnly() && !guard.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        EXPECT_TRUE(frame.GetTrayIcon().IsNewsOnly());
-        EXPECT_FALSE(TrayItem(frame, "Open &Log File")->isEnabled());
-        document.OnCloseDocument();
-        events.Close();
-        m_pFrame.reset();  // before the document it polls
-    }
-    if (savedRuntime)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
+    WriteFile(dir / "job.ini", folders + "Notify=news\n");
+    document.Reload();
+    const QDeadlineTimer guard(30000);
+    while (!frame.GetTrayIcon().IsNewsOnly() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_TRUE(frame.GetTrayIcon().IsNewsOnly());
+    EXPECT_FALSE(TrayItem(frame, "Open &Log File")->isEnabled());
+    document.OnCloseDocument();
+    events.Close();
+    m_pFrame.reset();  // before the document it polls
 }
 
 // Pause and Resume flip the job's pause and the item; Scan Now ends the pause.
