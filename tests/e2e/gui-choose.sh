@@ -2,12 +2,19 @@
 # The menu entry's start, sorvane-desktop --choose, on a real X server: the chooser lists the job of
 # the configuration folder; Return starts it (Start is the default button), the chooser goes,
 # the icon comes and the file moves; SIGTERM ends it with 0. A second start cancelled with
-# Escape ends with 0 and moves nothing.
+# Escape ends with 0 and moves nothing. Without a desktop, --choose is refused as a bad command
+# line.
 # Usage: gui-choose.sh SORVANE_BINARY SCREENSHOT_DIR
 . "$(dirname "$0")/desktop.sh"
 
 chooser_title="Choose a Job - Sorvane"
 moved() { [ -e "$work/out/a.txt" ] && [ ! -e "$work/source/a.txt" ]; }
+
+refused=0
+errors=$(DISPLAY= WAYLAND_DISPLAY= timeout 30 "$binary" --choose 2>&1 >/dev/null) || refused=$?
+[ "$refused" = 2 ] || fail "--choose without a desktop ended with $refused"
+[[ $errors == "Sorvane: --choose needs a desktop: neither DISPLAY nor WAYLAND_DISPLAY is set."* ]] ||
+    fail "--choose without a desktop said: $errors"
 
 start_x_server
 start_session_bus
