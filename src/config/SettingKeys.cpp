@@ -16,6 +16,7 @@
 namespace {
 
 const char kSection[] = "General";
+const char kMissingSection[] = "[General] Section is missing from configuration file";
 
 using Warnings = std::vector<std::string>;
 
@@ -281,12 +282,18 @@ bool CSettings::Read(const std::string& path, std::string& refusal) {
         refusal = "Unable to open the specified configuration file \"" + path + "\"";
         return false;
     }
-    return ReadSettings(CIniFile(path), refusal);
+    if (ReadSettings(CIniFile(path), refusal)) return true;
+    // A file that cannot be read has no section either; that is said, and why.
+    if (refusal == kMissingSection) {
+        const std::string why = WhyUnreadable(path);
+        if (!why.empty()) refusal += ". Reason: " + why;
+    }
+    return false;
 }
 
 bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
     if (!ini.HasSection(kSection)) {
-        refusal = "[General] Section is missing from configuration file";
+        refusal = kMissingSection;
         return false;
     }
 

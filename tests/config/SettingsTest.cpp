@@ -127,7 +127,8 @@ TEST_F(SettingsTest, MissingFileNamesThePath) {
 
 TEST_F(SettingsTest, FolderPassesTheExistenceTestThenHasNoSection) {
     EXPECT_EQ(m_settings.ReadConfiguration(m_dir.Path()), 0);
-    EXPECT_EQ(m_messages, std::vector<std::string>{kNoSection});
+    EXPECT_EQ(m_messages, std::vector<std::string>{std::string(kNoSection) +
+                                                   ". Reason: Is a directory (reading the file)"});
 }
 
 TEST_F(SettingsTest, KeepsTheValuesRead) {

@@ -176,3 +176,31 @@ TEST(FailureReasonTest, EachFailureNamesItsCause) {
             EXPECT_EQ(ReadFile(scene.source + "/" + name), content) << name;
     }
 }
+
+// A configuration file that the user may not read, or a folder given for one, has no [General]
+// section to the program; the refusal says so, and why.
+TEST(FailureReasonTest, AnUnreadableConfigurationSaysWhy) {
+    TestUser user;
+    if (!user.Created()) GTEST_SKIP() << user.Reason();
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    WriteFile(dir / "root-only.ini", "[General]\nSourcePath=/in\nDestinationPath=/out\n");
+    ASSERT_EQ(chmod((dir / "root-only.ini").c_str(), 0600), 0);
+    MakeFolder(dir / "folder.ini", 0755);
+    const std::string kMissing = "Sorvane: [General] Section is missing from configuration file";
+    const struct {
+        const char* file;
+        std::string errors;
+    } cases[] = {
+        {"root-only.ini", kMissing + ". Reason: Permission denied (opening the file)\n"},
+        {"folder.ini", kMissing + ". Reason: Is a directory (reading the file)\n"},
+    };
+    for (const auto& c : cases) {
+        ChildProcess program(user.Command({SORVANE_BINARY, "--headless", c.file}), dir.Path(),
+                             {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
+        const int status = program.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.file << ": " << status;
+        EXPECT_EQ(program.Errors(), c.errors) << c.file;
+        EXPECT_TRUE(program.Lines().empty()) << c.file;
+    }
+}
