@@ -236,10 +236,11 @@ void CScanCycle::ReportSourceUnreachable(const std::string& reason) {
         reason);
 }
 
-// The problem of a folder or a file, told as new or lasting; the job's status shows it.
+// The problem of a folder or a file, told as new or lasting; the job's status shows it with its
+// reason, on one line.
 void CScanCycle::ReportProblem(std::string_view subject, const std::string& warning,
                                const std::string& reason) {
-    m_outcome.problem = warning;
+    m_outcome.problem = warning + (warning.ends_with('.') ? " " : ". ") + "Reason: " + reason;
     m_reporter.ReportProblem(m_pMemory->problems.Tell(subject, warning + reason), warning, reason);
 }
 

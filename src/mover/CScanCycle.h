@@ -25,7 +25,8 @@ struct CycleOutcome {
     std::time_t nextSettledAt = 0;  // first second at which a settling file may move; 0: none
     // The moves that failed, each with the step and the reason.
     std::vector<std::pair<std::string, MoveFailure>> failures;
-    // The cycle's last Warning about a folder or a move, for the job's status; empty: none.
+    // The cycle's last Warning about a folder or a move, with its reason where it has one, for
+    // the job's status; empty: none.
     std::string problem;
 };
 

@@ -111,7 +111,8 @@ TEST_F(ServiceTest, TellsTheServiceManagerItIsReadyAndStopping) {
     while ((message = manager.Receive()).rfind("STATUS=", 0) == 0)
         if (message.find("is not accessible!") != std::string::npos) break;
     EXPECT_EQ(message, "STATUS=good: The source path \"" + m_dir / "in" +
-                           "\" is not accessible! I will try again in 3600 seconds.");
+                           "\" is not accessible! I will try again in 3600 seconds. Reason: No "
+                           "such file or directory (opening the folder)");
     child.Signal(SIGTERM);
     EXPECT_EQ(manager.ReceiveState(), "STOPPING=1");
     const int status = child.Wait();
