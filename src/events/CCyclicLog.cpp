@@ -61,12 +61,11 @@ CCyclicLog::CCyclicLog(const std::string& directory, const std::string& fileName
     m_nLineWidth = lineWidth;
     m_nLineCount = lineCount;
     m_batch.reserve(std::size_t(kBatchRecords) * std::size_t(lineWidth + 2));
+    m_strDirectory = directory;
     m_strFileName = fileName;
     m_strPath = directory + "/" + fileName;
-    m_folder.Reset(Sys().open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-    std::string problem = m_folder.IsOpen() ? "" : std::strerror(errno);
-    if (!m_folder.IsOpen() || !Open(reset, problem))
-        TellWarning("Unable to use the log file \"" + m_strPath + "\": " + problem);
+    m_bResetAtOpen = reset;
+    OpenAfterFailure();
 }
 
 CCyclicLog::~CCyclicLog() {
@@ -97,10 +96,20 @@ void CCyclicLog::TellWarning(std::string text) {
     m_events.push_back({Warning, std::move(text), EventNotice::kNew});
 }
 
+void CCyclicLog::TellWrittenAgain() {
+    m_events.push_back({Information,
+                        "The log file \"" + m_strPath +
+                            "\" is written again; the records of the meantime are lost",
+                        EventNotice::kCleared});
+}
+
 int CCyclicLog::AppendFormatted(const char* format, va_list args) {
     if (!m_hMutex.IsHeld()) return 1;
     // A batch is laid out from the position of the file it goes to.
-    if (m_bOpen && m_nBatchRecords == 0 && !IsStillAtItsName()) OpenAgain();
+    if (m_bOpen && m_nBatchRecords == 0 && !IsStillAtItsName())
+        OpenAgain();
+    else if (!m_bOpen)
+        OpenAfterFailure();
     if (!m_bOpen) return 0;
     // A batch never runs past the end of the ring, so that one write takes it.
     const int flushed =
@@ -135,10 +144,7 @@ int CCyclicLog::Flush() {
     m_nState = state;
     if (!m_writeErrors.empty()) {
         m_writeErrors.clear();
-        m_events.push_back({Information,
-                            "The log file \"" + m_strPath +
-                                "\" is written again; the records of the meantime are lost",
-                            EventNotice::kCleared});
+        TellWrittenAgain();
     }
     return 1;
 }
@@ -152,6 +158,32 @@ void CCyclicLog::Close() {
         m_watch.Reset();
     }
     m_hMutex.Release();
+}
+
+// Opens the folder by its path, so that a folder made again after it went is found, and the log
+// in it. false, with the reason, when the log is not open.
+bool CCyclicLog::OpenInFolder(int reset, std::string& problem) {
+    m_folder.Reset(Sys().open(m_strDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!m_folder.IsOpen()) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    return Open(reset, problem);
+}
+
+// The first opening, and every record's while the log is not open, so that the log comes back
+// with its folder or file: each new reason it fails for is told, and its coming back.
+void CCyclicLog::OpenAfterFailure() {
+    std::string problem;
+    if (OpenInFolder(m_bResetAtOpen, problem)) {
+        m_bResetAtOpen = 0;
+        if (!m_strOpenProblem.empty()) TellWrittenAgain();
+        m_strOpenProblem.clear();
+        return;
+    }
+    if (problem == m_strOpenProblem) return;
+    m_strOpenProblem = problem;
+    TellWarning("Unable to use the log file \"" + m_strPath + "\": " + problem);
 }
 
 // An existing file is never created anew before it is ours: the creating form would otherwise
@@ -241,10 +273,12 @@ void CCyclicLog::OpenAgain() {
     std::string problem;
     const std::string warning =
         "The log file \"" + m_strPath + "\" was deleted or replaced while in use";
-    if (Open(0, problem))
+    if (OpenInFolder(0, problem)) {
         TellWarning(warning + "; it is opened again");
-    else
-        TellWarning(warning + "; unable to open it again: " + problem);
+        return;
+    }
+    m_strOpenProblem = problem;
+    TellWarning(warning + "; unable to open it again: " + problem);
 }
 
 // What the file begins with; the position is taken from a header written for this width and

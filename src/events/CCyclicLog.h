@@ -19,8 +19,10 @@ class ILockWait;
 // a file that is empty or holds a log header: anything else stays as it is and the log is not
 // open. Control characters and line separators in a record are written as '?', so that no text
 // shows as a line of its own. A file deleted or replaced while the log is open is opened again
-// by the same rules at the next write. The log's own faults become warnings that its owner takes
-// with TakeEvents; the log never shows them itself. Calls on one object must be serialised by
+// by the same rules at the next write, and a log that could not be opened, at the start or
+// again, is tried at every record while it holds its lock, so that it comes back with its folder
+// or file. The log's own faults become warnings that its owner takes with TakeEvents; the log
+// never shows them itself. Calls on one object must be serialised by
 // the caller.
 class CCyclicLog {
 public:
@@ -44,6 +46,8 @@ public:
     int Flush();
 
     bool IsOpen() const { return m_bOpen != 0; }
+    // The lock is held, with the file open or tried again at the next record.
+    bool HoldsItsName() const { return m_hMutex.IsHeld(); }
 
     // What the log has had to tell since the last call, oldest first: as Warnings, why it is not
     // open, a file found deleted or replaced, a header out of range, a write that failed, once for
@@ -58,6 +62,8 @@ public:
     static constexpr int kBatchRecords = 64;
 
 private:
+    bool OpenInFolder(int reset, std::string& problem);
+    void OpenAfterFailure();
     bool Open(int reset, std::string& problem);
     int OpenExclusive(int flags, std::string& problem);
     void WatchFile();
@@ -71,9 +77,12 @@ private:
     int WriteAt(const char* bytes, std::size_t count, off_t offset);
     void TellWriteFault(int error);
     void TellWarning(std::string text);
+    void TellWrittenAgain();
 
-    // The log's folder, which the file is opened in and looked up in, and the file's name there.
+    // The log's folder, which the file is opened in and looked up in, its path, and the file's
+    // name there.
     CFileDescriptor m_folder;
+    std::string m_strDirectory;
     std::string m_strFileName;
     // The folder and the name as one text, for the warnings.
     std::string m_strPath;
@@ -93,6 +102,10 @@ private:
     int m_bOpen = 0;
     // The file still has to be emptied to a fresh header: the last try failed.
     int m_bResetPending = 0;
+    // The log was asked to start anew and has not been opened yet.
+    int m_bResetAtOpen = 0;
+    // Why the log could not be opened, as last told; empty while it is open or was never refused.
+    std::string m_strOpenProblem;
     char m_szBuffer[1100];
     // Records formatted but not yet written, from m_nNextIndex on.
     std::vector<char> m_batch;

@@ -132,7 +132,7 @@ int CEventHub::OpenLog(const std::function<bool()>& keepWaiting) {
         std::lock_guard<std::mutex> lock(m_mutex);
         // Settings that changed while it opened name another log, which the next OpenLog opens.
         if (settings == m_nLogSettings) {
-            m_logState = log->IsOpen() ? LogState::kOpen : LogState::kNone;
+            m_logState = log->HoldsItsName() ? LogState::kOpen : LogState::kNone;
             // Kept even without a file: its name stays taken until the close.
             m_pLog = std::move(log);
         }

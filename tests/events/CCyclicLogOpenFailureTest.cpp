@@ -91,15 +91,27 @@ TEST_F(CyclicLogOpenFailureTest, UnsafeLockFolderWarns) {
     EXPECT_FALSE(FileExists(LogPath()));
 }
 
-TEST_F(CyclicLogOpenFailureTest, MissingDirectoryHoldsTheLockWithoutAFile) {
-    CCyclicLog log(m_logs / "missing", kLogName, 0, 10, 3);
+// The lock is held without a file, and the folder looked for at every record: the log comes
+// back with it.
+TEST_F(CyclicLogOpenFailureTest, MissingDirectoryHoldsTheLockUntilItComes) {
+    const std::string folder = m_logs / "missing";
+    const std::string path = folder + "/" + kLogName;
+    CCyclicLog log(folder, kLogName, 0, 10, 3);
     EXPECT_TRUE(m_messages.empty());
-    EXPECT_EQ(Told(log),
-              std::vector<std::string>{"Unable to use the log file \"" + m_logs / "missing" + "/" +
-                                       kLogName + "\": No such file or directory"});
+    EXPECT_EQ(Told(log), std::vector<std::string>{"Unable to use the log file \"" + path +
+                                                  "\": No such file or directory"});
     EXPECT_EQ(log.Write("%s", "text"), 0);
-    EXPECT_FALSE(FileExists(m_logs / "missing"));
+    EXPECT_EQ(log.Write("%s", "text"), 0);
+    EXPECT_TRUE(Told(log).empty()) << "told once";
+    EXPECT_FALSE(FileExists(folder));
     EXPECT_FALSE(NamedLockIsFree());
+
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    EXPECT_EQ(log.Write("%s", "back"), 1);
+    EXPECT_EQ(ReadFile(path), Header(10, 3, 3, 1) + Record("back", 10));
+    EXPECT_EQ(Told(log), std::vector<std::string>{"gone: The log file \"" + path +
+                                                  "\" is written again; the records of the "
+                                                  "meantime are lost"});
     log.Close();
     EXPECT_TRUE(NamedLockIsFree());
     EXPECT_EQ(log.Write("%s", "text"), 1);

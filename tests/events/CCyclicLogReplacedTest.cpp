@@ -47,7 +47,8 @@ protected:
     ScopedSysCalls m_restore;
 };
 
-// The old file keeps what it held: nothing more is written into a file that no one can find.
+// The old file keeps what it held: nothing more is written into a file that no one can find. A
+// log that could not be opened again comes back once the file in its way is gone.
 TEST_P(CyclicLogReplacedTest, IsNoticedAtTheNextWriteAndOpenedAgain) {
     const ReplacedCase& replaced = std::get<0>(GetParam());
     if (!std::get<1>(GetParam())) Sys().inotify_init1 = &FailToWatch;
@@ -68,46 +69,67 @@ TEST_P(CyclicLogReplacedTest, IsNoticedAtTheNextWriteAndOpenedAgain) {
                                                   replaced.warningEnd});
     log.Write("%s", "charlie");
     EXPECT_TRUE(Told(log).empty()) << "told once";
+    if (replaced.written) return;
+
+    ASSERT_EQ(unlink(LogPath().c_str()), 0);
+    EXPECT_EQ(log.Write("%s", "delta"), 1);
+    EXPECT_EQ(ReadFile(LogPath()), Header(10, 3, 3, 1) + Record("delta", 10));
+    EXPECT_EQ(Told(log), std::vector<std::string>{"gone: The log file \"" + LogPath() +
+                                                  "\" is written again; the records of the "
+                                                  "meantime are lost"});
 }
 
 const std::string kOpenedAgain = "it is opened again";
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, CyclicLogReplacedTest,
-    ::testing::Combine(
-        ::testing::Values(
-            ReplacedCase{"Deleted",
-                         [](const std::string& path, const std::string&) { unlink(path.c_str()); },
-                         1, Header(10, 3, 3, 1) + Record("bravo", 10), kOpenedAgain},
-            ReplacedCase{"RenamedAway",
-                         [](const std::string& path, const std::string& aside) {
-                             rename(path.c_str(), aside.c_str());
-                         },
-                         1, Header(10, 3, 3, 1) + Record("bravo", 10), kOpenedAgain},
-            ReplacedCase{
-                "ReplacedByAnotherLog",
-                [](const std::string& path, const std::string& aside) {
-                    WriteFile(aside, kAnotherLog);
-                    rename(aside.c_str(), path.c_str());
-                },
-                1, Header(10, 3, 2, 2) + Record("x", 10) + Record("y", 10) + Record("bravo", 10),
-                kOpenedAgain},
-            ReplacedCase{"ReplacedByAUsersNotes",
-                         [](const std::string& path, const std::string& aside) {
-                             WriteFile(aside, kNotes);
-                             rename(aside.c_str(), path.c_str());
-                         },
-                         0, kNotes,
-                         "unable to open it again: it holds something other than a log, which is "
-                         "left as it is"},
-            ReplacedCase{"ReplacedBySymlink",
-                         [](const std::string& path, const std::string& aside) {
-                             WriteFile(aside, kNotes);
-                             unlink(path.c_str());
-                             symlink(aside.c_str(), path.c_str());
-                         },
-                         0, kNotes, "unable to open it again: it is a symbolic link"}),
-        ::testing::Bool()),
+    ::testing::
+        Combine(
+            ::testing::Values(
+                ReplacedCase{
+                    "Deleted",
+                    [](const std::string& path, const std::string&) { unlink(path.c_str()); }, 1,
+                    Header(10, 3, 3, 1) + Record("bravo", 10), kOpenedAgain},
+                ReplacedCase{"RenamedAway",
+                             [](const std::string& path,
+                                const std::string& aside) { rename(path.c_str(), aside.c_str()); },
+                             1,
+                             Header(10, 3, 3, 1) + Record("bravo", 10), kOpenedAgain},
+                ReplacedCase{
+                    "FolderMadeAgain",
+                    [](const std::string& path, const std::string&) {
+                        const std::string folder = path.substr(0, path.rfind('/'));
+                        unlink(path.c_str());
+                        rmdir(folder.c_str());
+                        mkdir(folder.c_str(), 0700);
+                    },
+                    1, Header(10, 3, 3, 1) + Record("bravo", 10), kOpenedAgain},
+                ReplacedCase{"ReplacedByAnotherLog",
+                             [](const std::string& path, const std::string& aside) {
+                                 WriteFile(aside, kAnotherLog);
+                                 rename(aside.c_str(), path.c_str());
+                             },
+                             1,
+                             Header(10, 3, 2, 2) + Record("x", 10) + Record("y", 10) +
+                                 Record("bravo", 10),
+                             kOpenedAgain},
+                ReplacedCase{
+                    "ReplacedByAUsersNotes",
+                    [](const std::string& path, const std::string& aside) {
+                        WriteFile(aside, kNotes);
+                        rename(aside.c_str(), path.c_str());
+                    },
+                    0, kNotes,
+                    "unable to open it again: it holds something other than a log, which is "
+                    "left as it is"},
+                ReplacedCase{"ReplacedBySymlink",
+                             [](const std::string& path, const std::string& aside) {
+                                 WriteFile(aside, kNotes);
+                                 unlink(path.c_str());
+                                 symlink(aside.c_str(), path.c_str());
+                             },
+                             0, kNotes, "unable to open it again: it is a symbolic link"}),
+            ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<ReplacedCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) ? "Watched" : "Unwatched");

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,33 @@ TEST_F(EventHubLogTest, LogsOwnWarningsDoNotFeedThemselves) {
     const std::string file = ReadFile(path);
     EXPECT_EQ(file.find("dropped"), std::string::npos) << "lost with its batch";
     EXPECT_EQ(file.find("Unable to write"), std::string::npos) << "lost with its batch";
+    EXPECT_NE(file.find(" kept  "), std::string::npos);
+    EXPECT_NE(file.find(writtenAgain + "  "), std::string::npos);
+}
+
+// A log whose folder is missing at the start keeps its name and is written from the moment the
+// folder comes, which it says as a problem gone.
+TEST_F(EventHubLogTest, ALogWhoseFolderComesLaterIsWrittenFromThen) {
+    const std::string folder = m_logs / "later";
+    const std::string path = folder + "/" + kLogName;
+    CEventHub hub;
+    hub.PrepareLog(folder, kLogName);
+    ASSERT_EQ(hub.OpenLog([] { return true; }), 1);
+    hub.AddEvent(Information, "dropped", 0);
+    hub.Flush();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    hub.AddEvent(Information, "kept", 0);
+    // The log's own event is queued as the batch before it is written, and logged with the next.
+    for (int i = 0; i < 5; ++i) hub.Flush();
+    const std::string writtenAgain =
+        "The log file \"" + path + "\" is written again; the records of the meantime are lost";
+    EXPECT_EQ(EventTexts(hub), (std::vector<std::string>{"Unable to use the log file \"" + path +
+                                                             "\": No such file or directory",
+                                                         "dropped", "kept", writtenAgain}));
+    EXPECT_EQ(hub.GetEvent(0).notice, EventNotice::kCleared);
+    hub.Close();
+    const std::string file = ReadFile(path);
+    EXPECT_EQ(file.find("dropped"), std::string::npos);
     EXPECT_NE(file.find(" kept  "), std::string::npos);
     EXPECT_NE(file.find(writtenAgain + "  "), std::string::npos);
 }
