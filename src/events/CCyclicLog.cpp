@@ -177,12 +177,15 @@ void CCyclicLog::OpenAfterFailure() {
     std::string problem;
     if (OpenInFolder(m_bResetAtOpen, problem)) {
         m_bResetAtOpen = 0;
-        if (!m_strOpenProblem.empty()) TellWrittenAgain();
-        m_strOpenProblem.clear();
+        if (!m_openProblems.empty()) TellWrittenAgain();
+        m_openProblems.clear();
         return;
     }
-    if (problem == m_strOpenProblem) return;
-    m_strOpenProblem = problem;
+    // Told reasons are kept until the log opens: a warning logged here must not raise another,
+    // even when the reason changes back and forth.
+    if (std::find(m_openProblems.begin(), m_openProblems.end(), problem) != m_openProblems.end())
+        return;
+    m_openProblems.push_back(problem);
     TellWarning("Unable to use the log file \"" + m_strPath + "\": " + problem);
 }
 
@@ -277,7 +280,7 @@ void CCyclicLog::OpenAgain() {
         TellWarning(warning + "; it is opened again");
         return;
     }
-    m_strOpenProblem = problem;
+    m_openProblems.push_back(problem);
     TellWarning(warning + "; unable to open it again: " + problem);
 }
 

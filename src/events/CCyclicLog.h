@@ -104,8 +104,8 @@ private:
     int m_bResetPending = 0;
     // The log was asked to start anew and has not been opened yet.
     int m_bResetAtOpen = 0;
-    // Why the log could not be opened, as last told; empty while it is open or was never refused.
-    std::string m_strOpenProblem;
+    // The reasons the log could not be opened for since it was last open, each told once.
+    std::vector<std::string> m_openProblems;
     char m_szBuffer[1100];
     // Records formatted but not yet written, from m_nNextIndex on.
     std::vector<char> m_batch;
