@@ -22,8 +22,7 @@ class ILockWait;
 // by the same rules at the next write, and a log that could not be opened, at the start or
 // again, is tried at every record while it holds its lock, so that it comes back with its folder
 // or file. The log's own faults become warnings that its owner takes with TakeEvents; the log
-// never shows them itself. Calls on one object must be serialised by
-// the caller.
+// never shows them itself. Calls on one object must be serialised by the caller.
 class CCyclicLog {
 public:
     // Waits for the lock without a time limit, or as wait says.
