@@ -6,7 +6,8 @@
 
 class CIniFile;
 
-// What a move does when the destination already has the file's name.
+// What a move does when the destination already has the file's name; the key's words follow
+// the order of the values.
 enum class OnConflict {
     kReplace,  // the file replaces it, atomically
     kSkip,     // the file stays in the source
@@ -14,7 +15,7 @@ enum class OnConflict {
     kNewer,    // the file replaces it only when its modification time is later; else as kSkip
 };
 
-// Which Warnings raise a desktop notification.
+// Which Warnings raise a desktop notification; the key's words follow the order of the values.
 enum class NotifyMode {
     kEvery,  // every Warning
     kNews,   // a problem that is new or has changed, and one that has cleared

@@ -151,42 +151,31 @@ std::string JoinPatterns(const std::vector<std::string>& patterns) {
     return list;
 }
 
-const std::pair<const char*, OnConflict> kOnConflictWords[] = {
-    {"replace", OnConflict::kReplace},
-    {"skip", OnConflict::kSkip},
-    {"rename", OnConflict::kRename},
-    {"newer", OnConflict::kNewer},
-};
-
-const std::pair<const char*, NotifyMode> kNotifyWords[] = {
-    {"every", NotifyMode::kEvery},
-    {"news", NotifyMode::kNews},
-};
+// The words of a key in the order of the values of its enumeration.
+constexpr const char* kOnConflictWords[] = {"replace", "skip", "rename", "newer"};
+constexpr const char* kNotifyWords[] = {"every", "news"};
 
 // A key whose value is one of a few words: an empty value leaves the default; letter case does
 // not matter, as for key names.
-template <typename Meaning, std::size_t count>
-bool TakeWord(const char* key, const std::string& value,
-              const std::pair<const char*, Meaning> (&words)[count], Meaning& meaning,
-              std::string& refusal) {
+template <typename Meaning>
+bool TakeWord(const char* key, const std::string& value, std::span<const char* const> words,
+              Meaning& meaning, std::string& refusal) {
     if (value.empty()) return true;
-    for (const auto& [text, itsMeaning] : words) {
-        if (!EqualNoCase(value, text)) continue;
-        meaning = itsMeaning;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!EqualNoCase(value, words[i])) continue;
+        meaning = Meaning(i);
         return true;
     }
     refusal = std::string(key) + " must be one of ";
-    for (const auto& word : words) refusal += std::string(word.first) + ", ";
+    for (const char* word : words) refusal += std::string(word) + ", ";
     refusal.resize(refusal.size() - 2);
     refusal += " in the [General] section of the configuration file";
     return false;
 }
 
-template <typename Meaning, std::size_t count>
-std::string WordText(const std::pair<const char*, Meaning> (&words)[count], Meaning meaning) {
-    for (const auto& [text, itsMeaning] : words)
-        if (itsMeaning == meaning) return text;
-    return "";
+template <typename Meaning>
+std::string WordText(std::span<const char* const> words, Meaning meaning) {
+    return words[std::size_t(meaning)];
 }
 
 constexpr SettingKey kKeys[] = {
@@ -224,14 +213,15 @@ constexpr SettingKey kKeys[] = {
          return TakeWord("OnConflict", value, kOnConflictWords, settings.m_eOnConflict, refusal);
      },
      [](const CSettings& settings) { return WordText(kOnConflictWords, settings.m_eOnConflict); },
-     nullptr},
+     nullptr, kOnConflictWords},
     NumberKey<&CSettings::m_bQuietIdle>("QuietIdle", "0",
                                         &WarnAsSwitch<&CSettings::m_bQuietIdle, kQuietIdle>),
     {"Notify", "every", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakeWord("Notify", value, kNotifyWords, settings.m_eNotify, refusal);
      },
-     [](const CSettings& settings) { return WordText(kNotifyWords, settings.m_eNotify); }, nullptr},
+     [](const CSettings& settings) { return WordText(kNotifyWords, settings.m_eNotify); }, nullptr,
+     kNotifyWords},
     NumberKey<&CSettings::m_bLogFileEnabled>(
         "LogFileEnabled", "0", &WarnAsSwitch<&CSettings::m_bLogFileEnabled, kLogging>),
     {"LogFileName", "", false, true,
@@ -282,13 +272,13 @@ bool CSettings::Read(const std::string& path, std::string& refusal) {
         refusal = "Unable to open the specified configuration file \"" + path + "\"";
         return false;
     }
-    if (ReadSettings(CIniFile(path), refusal)) return true;
     // A file that cannot be read has no section either; that is said, and why.
-    if (refusal == kMissingSection) {
-        const std::string why = WhyUnreadable(path);
-        if (!why.empty()) refusal += ". Reason: " + why;
+    const std::string unreadable = WhyUnreadable(path);
+    if (!unreadable.empty()) {
+        refusal = std::string(kMissingSection) + ". Reason: " + unreadable;
+        return false;
     }
-    return false;
+    return ReadSettings(CIniFile(path), refusal);
 }
 
 bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {

@@ -24,6 +24,9 @@ struct SettingKey {
     // likely did not mean, once every key is taken; nullptr for a key that has nothing to warn.
     void (*warn)(const SettingKey& key, const std::string& text, const CSettings& settings,
                  std::vector<std::string>& warnings);
+    // The words the value must be one of, letter case aside, the default first; empty for a key
+    // that takes other values.
+    std::span<const char* const> words = {};
 };
 
 // Every key, in the order the manual and --check list them.

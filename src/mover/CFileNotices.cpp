@@ -1,7 +1,6 @@
 #include "mover/CFileNotices.h"
 
-#include <iterator>
-
+#include "mover/ForgetUnmet.h"
 #include "platform/Files.h"
 
 bool CFileNotices::Stamp::operator==(const Stamp& other) const {
@@ -10,16 +9,14 @@ bool CFileNotices::Stamp::operator==(const Stamp& other) const {
 }
 
 bool CFileNotices::IsNew(const std::string& name, const Stamp& stamp) {
-    m_setMet.insert(name);
-    const auto [entry, inserted] = m_mapReported.try_emplace(name, stamp);
+    const auto [entry, inserted] = m_mapReported.try_emplace(name, Reported{stamp});
+    entry->second.met = true;
     if (inserted) return true;
-    if (entry->second == stamp) return false;
-    entry->second = stamp;
+    if (entry->second.stamp == stamp) return false;
+    entry->second.stamp = stamp;
     return true;
 }
 
 void CFileNotices::EndCycle() {
-    for (auto entry = m_mapReported.begin(); entry != m_mapReported.end();)
-        entry = m_setMet.count(entry->first) ? std::next(entry) : m_mapReported.erase(entry);
-    m_setMet.clear();
+    ForgetUnmet(m_mapReported);
 }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <map>
-#include <set>
 #include <string>
 
 // Remembers, from one cycle to the next, the source files already reported as kept back (the
@@ -36,6 +35,9 @@ public:
     void EndCycle();
 
 private:
-    std::map<std::string, Stamp> m_mapReported;
-    std::set<std::string> m_setMet;
+    struct Reported {
+        Stamp stamp;
+        bool met = true;
+    };
+    std::map<std::string, Reported> m_mapReported;
 };

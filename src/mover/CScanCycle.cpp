@@ -261,12 +261,10 @@ bool CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
     if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
     if (moved) {
         // A move that failed before tells of its success as of a problem gone.
-        if (m_pMemory->problems.Clear(name))
-            m_reporter.ReportCleared("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
-                                     destination.c_str());
-        else
-            m_reporter.ReportInformation("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
-                                         destination.c_str());
+        const auto report = m_pMemory->problems.Clear(name) ? &CEventReporter::ReportCleared
+                                                            : &CEventReporter::ReportInformation;
+        (m_reporter.*report)("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
+                             destination.c_str());
         // Only OnConflict=rename gives another name; the user must be able to find it.
         if (arrival.name != name)
             m_reporter.ReportInformation("File \"%s\" arrived as \"%s\"", name.c_str(),

@@ -11,6 +11,7 @@
 #include "mover/CClaimedSource.h"
 #include "mover/CStopSignal.h"
 #include "mover/ICopyProgress.h"
+#include "platform/Files.h"
 #include "platform/SysCalls.h"
 
 namespace {
@@ -26,18 +27,6 @@ enum class Method { kCopyRange, kSendFile, kReadWrite };
 bool Unsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
            error == EBADF;
-}
-
-// Writes all of buffer; false on the first failure.
-bool WriteAll(int out, const char* buffer, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = Sys().write(out, buffer, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        buffer += written;
-        count -= std::size_t(written);
-    }
-    return true;
 }
 
 class CChunkCopier {

@@ -18,19 +18,6 @@ std::string Failure(const char* what, const std::string& path) {
     return std::string("Unable to ") + what + " \"" + path + "\": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t written = Sys().write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        done += std::size_t(written);
-    }
-    return true;
-}
-
 // A name of our own next to the file: hidden, and never one a reader of *.ini lists.
 CFileDescriptor CreateTemporary(int folderFd, const std::string& name, std::string& temporary) {
     for (int attempt = 0;; ++attempt) {
@@ -48,7 +35,7 @@ bool FillTemporary(int fd, int folderFd, const std::string& name, const std::str
     if (Sys().fstatat(folderFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(old.st_mode) && Sys().fchmod(fd, old.st_mode & 07777) != 0)
         return false;
-    return WriteAll(fd, text) && Sys().fsync(fd) == 0;
+    return WriteAll(fd, text.data(), text.size()) && Sys().fsync(fd) == 0;
 }
 
 }  // namespace

@@ -164,3 +164,17 @@ CFileDescriptor OpenPrivateFolderAt(int parentFd, const std::string& name, bool 
     if (!problem.empty()) fd.Reset();
     return fd;
 }
+
+bool WriteAll(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = Sys().write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        bytes += written;
+        count -= std::size_t(written);
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,10 @@ int OpenFolderToList(const std::string& path);
 // Opens the folder at path to create, rename and remove names in: readable where it may be, for
 // working in only where it may be entered and written but not read (a drop box).
 int OpenFolderToWriteIn(const std::string& path);
+
+// Writes all count bytes to fd, through interruptions and short writes; false with errno set on
+// the first failure (EIO for a write that takes nothing).
+bool WriteAll(int fd, const char* bytes, std::size_t count);
 
 // The path under /proc that leads to whatever is open at fd, also a file without a name.
 std::string DescriptorPath(int fd);

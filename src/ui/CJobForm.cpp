@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -27,30 +26,19 @@
 
 namespace {
 
-enum class FieldKind { kText, kFolder, kSeconds, kSwitch, kChoice };
+enum class FieldKind { kText, kFolder, kSeconds, kSwitch };
 
-// The values a key of words takes, the default first.
-const char* const kOnConflictChoices[] = {"replace", "skip", "rename", "newer"};
-const char* const kNotifyChoices[] = {"every", "news"};
-
-// How the form edits a key; a key not named here is edited as text.
+// How the form edits a key; a key of words is a choice among them, a key not named here text.
 struct FieldStyle {
     const char* key;
     FieldKind kind;
-    std::span<const char* const> choices = {};
 };
 
 const FieldStyle kFieldStyles[] = {
-    {"SourcePath", FieldKind::kFolder},
-    {"DestinationPath", FieldKind::kFolder},
-    {"LogFileDirectory", FieldKind::kFolder},
-    {"ScanTime", FieldKind::kSeconds},
-    {"SettleTime", FieldKind::kSeconds},
-    {"Watch", FieldKind::kSwitch},
-    {"QuietIdle", FieldKind::kSwitch},
-    {"LogFileEnabled", FieldKind::kSwitch},
-    {"OnConflict", FieldKind::kChoice, kOnConflictChoices},
-    {"Notify", FieldKind::kChoice, kNotifyChoices},
+    {"SourcePath", FieldKind::kFolder},       {"DestinationPath", FieldKind::kFolder},
+    {"LogFileDirectory", FieldKind::kFolder}, {"ScanTime", FieldKind::kSeconds},
+    {"SettleTime", FieldKind::kSeconds},      {"Watch", FieldKind::kSwitch},
+    {"QuietIdle", FieldKind::kSwitch},        {"LogFileEnabled", FieldKind::kSwitch},
 };
 
 const FieldStyle& StyleOf(const std::string& key) {
@@ -103,7 +91,7 @@ void CJobForm::Build(bool isNew) {
     form->addRow(tr("Job &name:"), m_pName);
     QCheckBox* logOn = nullptr;
     for (const SettingKey& key : SettingKeys()) {
-        QWidget* field = MakeField(key.name);
+        QWidget* field = MakeField(key);
         // A folder's row is its path and the button that picks one.
         QWidget* row = field->parentWidget() == this ? field : field->parentWidget();
         form->addRow(QString::fromLatin1(key.name) + ':', row);
@@ -127,9 +115,13 @@ void CJobForm::Build(bool isNew) {
     resize(560, sizeHint().height());
 }
 
-QWidget* CJobForm::MakeField(const std::string& key) {
-    const FieldStyle& style = StyleOf(key);
-    switch (style.kind) {
+QWidget* CJobForm::MakeField(const SettingKey& key) {
+    if (!key.words.empty()) {
+        auto* choice = new QComboBox(this);
+        for (const char* word : key.words) choice->addItem(word);
+        return choice;
+    }
+    switch (StyleOf(key.name).kind) {
         case FieldKind::kFolder: {
             auto* row = new QWidget(this);
             auto* rowLayout = new QHBoxLayout(row);
@@ -153,11 +145,6 @@ QWidget* CJobForm::MakeField(const std::string& key) {
         }
         case FieldKind::kSwitch:
             return new QCheckBox(this);
-        case FieldKind::kChoice: {
-            auto* choice = new QComboBox(this);
-            for (const char* value : style.choices) choice->addItem(value);
-            return choice;
-        }
         case FieldKind::kText:
             break;
     }

@@ -8,6 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QWidget;
+struct SettingKey;
 
 // The form of one job: a field for every key of the [General] section, in the table's order,
 // the field's kind chosen by the key (a folder picker, seconds, a switch, a choice, else text).
@@ -38,7 +39,7 @@ public slots:
 private:
     void Build(bool isNew);
     // The field for the key, of the kind the key calls for; a folder's comes with its button.
-    QWidget* MakeField(const std::string& key);
+    QWidget* MakeField(const SettingKey& key);
     // The value of the key's field in the terms of the file.
     std::string FieldValue(const std::string& key) const;
     void SetFieldValue(const std::string& key, const std::string& value);
