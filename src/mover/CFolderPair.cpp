@@ -18,8 +18,14 @@ std::error_code LastError() {
 
 CFolderPair::Reach CFolderPair::Open(const std::string& source, const std::string& destination) {
     m_source.Reset(OpenFolderToList(source));
-    if (!m_source.IsOpen()) return m_error = LastError(), kSourceUnreachable;
-    if (!PathExists(destination)) return m_error = LastError(), kDestinationUnreachable;
+    if (!m_source.IsOpen()) {
+        m_error = LastError();
+        return kSourceUnreachable;
+    }
+    if (!PathExists(destination)) {
+        m_error = LastError();
+        return kDestinationUnreachable;
+    }
     m_destination.Reset(OpenFolderToWriteIn(destination));
     if (!m_destination.IsOpen()) m_error = LastError();
     m_bothStatted = m_destination.IsOpen() && Sys().fstat(m_source.Get(), &m_sourceStatus) == 0 &&

@@ -177,11 +177,11 @@ bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CSto
     if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
     if (!NameCanBeGiven(destinationFd, source.GetName(), onConflict, failure)) return false;
     const struct stat& status = source.GetStatus();
-    if (!progress || !S_ISREG(status.st_mode))
-        return CopyAndDeliver(source, destinationFd, stop, progress, onConflict, arrival, failure);
-    progress->CopyBegun(source.GetName(), std::uint64_t(status.st_size));
+    // Only a file's data is copied in pieces that take time.
+    const bool followed = progress && S_ISREG(status.st_mode);
+    if (followed) progress->CopyBegun(source.GetName(), std::uint64_t(status.st_size));
     const bool delivered =
         CopyAndDeliver(source, destinationFd, stop, progress, onConflict, arrival, failure);
-    progress->CopyEnded(delivered);
+    if (followed) progress->CopyEnded(delivered);
     return delivered;
 }
