@@ -62,9 +62,12 @@ CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle, M
         if (S_ISREG(m_status.st_mode)) type = DT_REG;
     }
     const Claim claim =
-        type == DT_REG ? ClaimRegularFile(movers, failure) : ClaimOtherEntry(failure);
+        type == DT_REG ? ClaimRegularFile(movers, failure) : ClaimOtherEntry(movers, failure);
+    const CSettling::ChangeTime changeTime = m_promises == Promises::kLocal
+                                                 ? CSettling::ChangeTime::kTrusted
+                                                 : CSettling::ChangeTime::kUntrusted;
     if (claim != kClaimed || !settle.settling ||
-        settle.settling->Settled(m_status, settle.seconds, m_settledAt))
+        settle.settling->Settled(m_status, settle.seconds, changeTime, m_settledAt))
         return claim;
     return kSettling;
 }
@@ -73,32 +76,40 @@ CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle, M
 // listed. Once the claim is held, the name must still lead to the file: another mover may have
 // moved it away between the open and the claim. A mover that renames looks for a record only,
 // which costs it no more than a claim would; one it finds may have been left by a mover that
-// was killed, and is taken then to be recovered.
+// was killed, and is taken then to be recovered. Where the file system may answer from a cache,
+// the state is asked of it afresh.
 CClaimedSource::Claim CClaimedSource::ClaimRegularFile(Movers movers, MoveFailure& failure) {
     m_fd.Reset(Sys().openat(m_folderFd, m_name.c_str(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     if (!m_fd.IsOpen())
         return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
-    if (Sys().fstat(m_fd.Get(), &m_status) != 0) return failure.Set(MoveStep::kOpenSource), kBusy;
+    const bool looked = m_promises == Promises::kLocal ? Sys().fstat(m_fd.Get(), &m_status) == 0
+                                                       : StatusAfresh(m_fd.Get(), m_status);
+    if (!looked) return failure.Set(MoveStep::kOpenSource), kBusy;
     if (!S_ISREG(m_status.st_mode)) return failure.Set(MoveStep::kSourceChanged, 0), kBusy;
-    if (movers.copies && movers.journal && !m_record.IsHeld() &&
-        movers.journal->TakeRecord(m_status, m_record) == CMoveJournal::Take::kBusy)
-        return kPassOver;
-    if (!LockAmongMovers(movers)) return kPassOver;
+    if (!TakeRecord(movers) || !LockAmongMovers(movers)) return kPassOver;
     if (!NameIsFile(m_folderFd, m_name, m_status)) return kPassOver;
     if (!TakeLease()) return failure.Set(MoveStep::kSourceBusy, EAGAIN), kBusy;
     return kClaimed;
+}
+
+// A mover that copies claims the entry through its record; false when another mover of this
+// user holds it.
+bool CClaimedSource::TakeRecord(Movers movers) {
+    return !movers.copies || !movers.journal || m_record.IsHeld() ||
+           movers.journal->TakeRecord(m_status, m_record) != CMoveJournal::Take::kBusy;
 }
 
 // Movers of one user keep off each other's files with a flock on the source, which anyone who
 // can read the file may take as well: a lock held is a mover's only where the journal says so.
 // A mover that renames finds the record of a mover copying the file, made before its lock; a
 // mover that copies cannot tell a renamer's lock, held for a moment, from a stranger's, and
-// waits that moment only while a renamer is at work in the folder. A file system without flock
+// waits that moment only while a renamer is at work in the folder. Without a journal the lock
+// is all a copier has: one held keeps the file for its holder. A file system without flock
 // leaves its files unclaimed.
 bool CClaimedSource::LockAmongMovers(Movers movers) {
-    if (Sys().flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK || !movers.journal)
-        return true;
+    if (Sys().flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+    if (!movers.journal) return !movers.copies;
     if (!movers.copies) {
         if (m_record.IsHeld() || !movers.journal->HasRecord(m_status)) return true;
         // A record nobody holds was left by a mover that was killed: this move recovers it.
@@ -112,12 +123,16 @@ bool CClaimedSource::LockAmongMovers(Movers movers) {
     return true;
 }
 
-// Links are looked at, never followed; folders are passed over as the listing passes them.
-CClaimedSource::Claim CClaimedSource::ClaimOtherEntry(MoveFailure& failure) {
-    if (Sys().fstatat(m_folderFd, m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0)
+// Links are looked at, never followed, and claimed as files are; folders are passed over as the
+// listing passes them.
+CClaimedSource::Claim CClaimedSource::ClaimOtherEntry(Movers movers, MoveFailure& failure) {
+    if (!LookAt(m_name, m_status))
         return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
     if (S_ISDIR(m_status.st_mode)) return kPassOver;
     if (!S_ISLNK(m_status.st_mode)) return failure.Set(MoveStep::kNotMovable, 0), kOtherKind;
+    if (!TakeRecord(movers)) return kPassOver;
+    struct stat now;
+    if (!LookAt(m_name, now) || !SameFile(now, m_status)) return kPassOver;
     return kClaimed;
 }
 
@@ -130,15 +145,32 @@ bool CClaimedSource::TakeLease() {
     return true;
 }
 
-// A leased file can change only through its lease, and a rename moves the change time; what is
-// left to compare is whether name still leads to the entry, and what it holds.
+// A file guarded by a lease can change only through it, and a rename moves the change time;
+// what is left to compare is whether name still leads to the entry, and what it holds.
 bool CClaimedSource::Unchanged(const std::string& name, Times times) const {
-    if (!LeaseUnbroken()) return false;
+    MoveFailure failure;
+    return UnchangedOrFail(name, times, failure);
+}
+
+// A name that is gone has changed; one that cannot be looked at proves nothing, and says why.
+bool CClaimedSource::UnchangedOrFail(const std::string& name, Times times,
+                                     MoveFailure& failure) const {
+    if (!LeaseUnbroken()) return failure.Set(MoveStep::kSourceChanged, 0);
     struct stat now;
-    if (Sys().fstatat(m_folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !SameContent(now, m_status))
-        return false;
-    return m_leased || times == Times::kWithoutChange || SameTime(now.st_ctim, m_status.st_ctim);
+    if (!LookAt(name, now))
+        return failure.Set(errno == ENOENT ? MoveStep::kSourceChanged : MoveStep::kRecheckSource);
+    const bool same = SameContent(now, m_status) &&
+                      (IsGuardedByLease() || times == Times::kWithoutChange ||
+                       SameTime(now.st_ctim, m_status.st_ctim));
+    return same || failure.Set(MoveStep::kSourceChanged, 0);
+}
+
+// The entry name as it is now, not followed: on a file system that may answer from a cache,
+// as the file system sees it afresh.
+bool CClaimedSource::LookAt(const std::string& name, struct stat& status) const {
+    if (m_promises == Promises::kLocal)
+        return Sys().fstatat(m_folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return StatusOfNameAfresh(m_folderFd, name, status);
 }
 
 bool CClaimedSource::LeaseUnbroken() const {
@@ -156,26 +188,23 @@ bool CClaimedSource::CanRemove() const {
     return !Unchangeable(m_fd.Get()) && !Unchangeable(m_folderFd);
 }
 
-// Where the file system cannot rename without replacing, the name is deleted right after the
-// check instead; that leaves a moment in which a newer file of that name would go too.
+// The parked name is private to this mover, so whatever it holds once parked is compared before
+// it goes, also where the file system cannot rename without replacing.
 bool CClaimedSource::DeleteDelivered(const CDeliveredCopy& copy, MoveFailure& failure) {
-    if (!copy.IsOf(m_status) || !IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);
+    if (!copy.IsOf(m_status)) return failure.Set(MoveStep::kSourceChanged, 0);
+    if (!UnchangedOrFail(m_name, Times::kWithChange, failure)) return false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string parked = NextPrivateName();
         if (Park(parked)) {
             // Renaming moved the change time; a writer whose opening found the file before it
             // was parked has broken the lease by now.
-            if (Unchanged(parked, Times::kWithoutChange) &&
-                Sys().unlinkat(m_folderFd, parked.c_str(), 0) == 0)
-                return true;
-            const int error = errno;
+            if (UnchangedOrFail(parked, Times::kWithoutChange, failure)) {
+                if (Sys().unlinkat(m_folderFd, parked.c_str(), 0) == 0) return true;
+                failure.Set(MoveStep::kSourceChanged, errno == ENOENT ? 0 : errno);
+            }
             PutBack(m_folderFd, parked, m_name, m_putBackAs);
             if (m_putBackAs == m_name) m_putBackAs.clear();
-            return failure.Set(MoveStep::kSourceChanged, error == ENOENT ? 0 : error);
-        }
-        if (errno == EINVAL) {
-            if (IsUnchanged() && Sys().unlinkat(m_folderFd, m_name.c_str(), 0) == 0) return true;
-            return failure.Set(MoveStep::kDeleteSource);
+            return false;
         }
         if (errno == ENOENT && StillLinked()) return failure.Set(MoveStep::kSourceMovedAway);
         if (errno != EEXIST) return failure.Set(MoveStep::kDeleteSource);
@@ -198,8 +227,7 @@ bool CClaimedSource::Park(const std::string& parked) {
         entry.parkedName = parked;
         m_record.Write();
     }
-    return Sys().renameat2(m_folderFd, m_name.c_str(), m_folderFd, parked.c_str(),
-                           RENAME_NOREPLACE) == 0;
+    return RenameEntry(m_folderFd, m_name, m_folderFd, parked, false);
 }
 
 void CClaimedSource::PutBack(int folderFd, const std::string& parked, const std::string& name,
@@ -207,8 +235,7 @@ void CClaimedSource::PutBack(int folderFd, const std::string& parked, const std:
     putAs.clear();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string candidate = RecoveredName(name, attempt);
-        if (Sys().renameat2(folderFd, parked.c_str(), folderFd, candidate.c_str(),
-                            RENAME_NOREPLACE) == 0) {
+        if (RenameEntry(folderFd, parked, folderFd, candidate, false)) {
             putAs = candidate;
             return;
         }

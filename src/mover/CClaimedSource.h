@@ -8,6 +8,7 @@
 #include "mover/CMoveJournal.h"
 #include "mover/MoveOutcome.h"
 #include "platform/CFileDescriptor.h"
+#include "platform/FileSystemPromises.h"
 
 class CDeliveredCopy;
 class CSettling;
@@ -22,7 +23,11 @@ class CSettling;
 // another owner without the capability, a file system without leases), its identity, size and
 // times stand in for the lease until it has moved. Links are never opened or followed.
 //
-// Movers of one user claim a file they are to copy through its record in the move journal;
+// On a file system that promises little (FUSE, network), a lease proves nothing, since a writer
+// on the server never breaks it: identity, size and times are compared as without a lease, each
+// time as the file system sees them afresh, and the settle time is measured by this mover.
+//
+// Movers of one user claim an entry they are to copy through its record in the move journal;
 // within one file system the rename is itself the claim, as a second mover finds the name gone.
 class CClaimedSource {
 public:
@@ -34,12 +39,15 @@ public:
         kClaimed,    // this mover's to move
     };
 
-    // The entry name in the folder open at folderFd.
-    CClaimedSource(int folderFd, std::string name)
-        : m_folderFd(folderFd), m_name(std::move(name)) {}
+    // The entry name in the folder open at folderFd, on a file system that keeps these promises.
+    CClaimedSource(int folderFd, Promises promises, std::string name)
+        : m_folderFd(folderFd), m_promises(promises), m_name(std::move(name)) {}
     // The entry that a killed mover's record, held here, was about.
-    CClaimedSource(int folderFd, std::string name, CJournalRecord record)
-        : m_folderFd(folderFd), m_name(std::move(name)), m_record(std::move(record)) {}
+    CClaimedSource(int folderFd, Promises promises, std::string name, CJournalRecord record)
+        : m_folderFd(folderFd),
+          m_promises(promises),
+          m_name(std::move(name)),
+          m_record(std::move(record)) {}
     // Gives the lease and the claim up, which lets a waiting writer go on.
     ~CClaimedSource();
     CClaimedSource(const CClaimedSource&) = delete;
@@ -63,7 +71,8 @@ public:
     Claim Begin(unsigned char type, Settle settle, Movers movers, MoveFailure& failure);
 
     // Whether the name still leads to the entry claimed, with its lease unbroken or, without a
-    // lease, with the same size and times: the one test of "unchanged since the claim".
+    // lease that proves it, with the same size and times: the one test of "unchanged since the
+    // claim".
     bool IsUnchanged() const { return Unchanged(m_name, Times::kWithChange); }
 
     // Whether this process may delete the entry: the folder is writable and not read-only, the
@@ -84,8 +93,8 @@ public:
     static void PutBack(int folderFd, const std::string& parked, const std::string& name,
                         std::string& putAs);
 
-    // Whether a lease guards the file against writers.
-    bool IsLeased() const { return m_leased; }
+    // Whether a lease guards the file against every writer.
+    bool IsGuardedByLease() const { return m_leased && m_promises == Promises::kLocal; }
 
     // False once a writer has broken the lease. Its opening waits until the lease goes with the
     // descriptor, so a move checked after its last step can still be undone before the writer
@@ -105,6 +114,7 @@ public:
     int GetDescriptor() const { return m_fd.Get(); }
 
     int GetFolder() const { return m_folderFd; }
+    Promises GetPromises() const { return m_promises; }
     const std::string& GetName() const { return m_name; }
 
     // The journal record of this move, held from the claim; not held for a move within one file
@@ -115,16 +125,21 @@ private:
     // The change time moves with a rename, so a parked entry is compared without it.
     enum class Times { kWithChange, kWithoutChange };
     bool Unchanged(const std::string& name, Times times) const;
+    // Unchanged, or else the failure: changed, or not to be looked at (the reason kept).
+    bool UnchangedOrFail(const std::string& name, Times times, MoveFailure& failure) const;
 
     Claim ClaimRegularFile(Movers movers, MoveFailure& failure);
-    Claim ClaimOtherEntry(MoveFailure& failure);
+    Claim ClaimOtherEntry(Movers movers, MoveFailure& failure);
+    bool TakeRecord(Movers movers);
     bool LockAmongMovers(Movers movers);
+    bool LookAt(const std::string& name, struct stat& status) const;
     bool TakeLease();
     bool Park(const std::string& parked);
     // Whether the file claimed still has a name somewhere: its name was taken away, not deleted.
     bool StillLinked() const;
 
     int m_folderFd;
+    Promises m_promises;
     std::string m_name;
     CJournalRecord m_record;
     struct stat m_status {};

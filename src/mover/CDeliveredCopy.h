@@ -28,9 +28,11 @@ private:
     friend std::optional<CDeliveredCopy> CommitDurably(CTempEntry& copy, CClaimedSource& source,
                                                        int destinationFd, const std::string& name,
                                                        bool replace, MoveFailure& failure);
-    // Finds the copy that a journal record names, and proves it is the copy of the source.
+    // Finds the copy that a journal record names in the folder destinationFd, and proves it is
+    // the copy of the source.
     friend std::optional<CDeliveredCopy> VerifyRecordedCopy(const JournalEntry& entry,
-                                                            const CClaimedSource& source);
+                                                            const CClaimedSource& source,
+                                                            int destinationFd);
 
     struct stat m_source;
 };
@@ -39,4 +41,4 @@ std::optional<CDeliveredCopy> CommitDurably(CTempEntry& copy, CClaimedSource& so
                                             int destinationFd, const std::string& name,
                                             bool replace, MoveFailure& failure);
 std::optional<CDeliveredCopy> VerifyRecordedCopy(const JournalEntry& entry,
-                                                 const CClaimedSource& source);
+                                                 const CClaimedSource& source, int destinationFd);

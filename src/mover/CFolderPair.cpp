@@ -22,6 +22,7 @@ CFolderPair::Reach CFolderPair::Open(const std::string& source, const std::strin
         m_error = LastError();
         return kSourceUnreachable;
     }
+    m_sourcePromises = PromisesOf(m_source.Get());
     if (!PathExists(destination)) {
         m_error = LastError();
         return kDestinationUnreachable;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/CFileDescriptor.h"
+#include "platform/FileSystemPromises.h"
 
 // The two folders of a cycle, each opened once at its start, so that every step on a file is
 // taken relative to the folders found then, whatever happens to their paths meanwhile.
@@ -32,6 +33,8 @@ public:
     }
 
     int Source() const { return m_source.Get(); }
+    // What the source folder's file system promises; once open.
+    Promises SourcePromises() const { return m_sourcePromises; }
     int Destination() const { return m_destination.Get(); }
 
     // Why the folder that Open found unreachable, or the destination that it could not open,
@@ -45,6 +48,7 @@ private:
     CFileDescriptor m_destination;
     struct stat m_sourceStatus {};
     struct stat m_destinationStatus {};
+    Promises m_sourcePromises = Promises::kFew;
     bool m_bothStatted = false;
     std::error_code m_error;
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-// Room for the numbers, the destination folder's path and four names.
+// Room for the numbers and four names.
 constexpr std::size_t kRecordSize = 8192;
 constexpr int kAttempts = 10;
 constexpr std::string_view kRenamingPrefix = "renaming-";
@@ -31,7 +31,7 @@ std::string RecordName(const struct stat& source) {
 // The numbers on one line, then the texts one after the other, each as long as the line says,
 // since a name may hold any byte.
 constexpr const char* kFormat =
-    "journal %d %ju %ju %ju %ju %jd %jd %jd %ju %ju %ju %ju %ju %d %zu %zu %zu %zu %zu";
+    "journal %d %ju %ju %ju %ju %jd %jd %jd %ju %ju %ju %ju %ju %d %zu %zu %zu %zu";
 
 std::string Text(const JournalEntry& e) {
     char line[512];
@@ -39,30 +39,29 @@ std::string Text(const JournalEntry& e) {
                   e.sourceDev, e.sourceIno, e.size, e.mtimeSec, e.mtimeNsec, e.destinationFolderDev,
                   e.destinationFolderIno, e.copyDev, e.copyIno, e.copyGeneration,
                   int(e.hasGeneration), e.sourceName.size(), e.parkedName.size(),
-                  e.destinationPath.size(), e.copyPrivateName.size(), e.copyName.size());
-    return std::string(line) + "\n" + e.sourceName + e.parkedName + e.destinationPath +
-           e.copyPrivateName + e.copyName;
+                  e.copyPrivateName.size(), e.copyName.size());
+    return std::string(line) + "\n" + e.sourceName + e.parkedName + e.copyPrivateName +
+           e.copyName;
 }
 
 // Each length is checked against what is left after the line, so that no sum can wrap.
 bool Parse(const std::string& text, JournalEntry& e) {
     int stage = 0, hasGeneration = 0, end = 0;
-    std::size_t lengths[5];
+    std::size_t lengths[4];
     const std::string format = std::string(kFormat) + "%n";
     if (std::sscanf(text.c_str(), format.c_str(), &stage, &e.sourceFolderDev, &e.sourceFolderIno,
                     &e.sourceDev, &e.sourceIno, &e.size, &e.mtimeSec, &e.mtimeNsec,
                     &e.destinationFolderDev, &e.destinationFolderIno, &e.copyDev, &e.copyIno,
                     &e.copyGeneration, &hasGeneration, &lengths[0], &lengths[1], &lengths[2],
-                    &lengths[3], &lengths[4], &end) != 19 ||
+                    &lengths[3], &end) != 18 ||
         stage < 0 || stage > int(JournalEntry::Stage::kParking) ||
         std::size_t(end) >= text.size() || text[std::size_t(end)] != '\n')
         return false;
     e.stage = JournalEntry::Stage(stage);
     e.hasGeneration = hasGeneration != 0;
     std::size_t at = std::size_t(end) + 1;
-    std::string* texts[] = {&e.sourceName, &e.parkedName, &e.destinationPath, &e.copyPrivateName,
-                            &e.copyName};
-    for (int i = 0; i < 5; ++i) {
+    std::string* texts[] = {&e.sourceName, &e.parkedName, &e.copyPrivateName, &e.copyName};
+    for (int i = 0; i < 4; ++i) {
         if (lengths[i] > text.size() - at) return false;
         *texts[i] = text.substr(at, lengths[i]);
         at += lengths[i];

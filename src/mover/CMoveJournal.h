@@ -29,7 +29,7 @@ struct JournalEntry {
     // generation of its inode, which tells it from a later file given the same inode number.
     std::uintmax_t copyDev = 0, copyIno = 0, copyGeneration = 0;
     bool hasGeneration = false;
-    std::string sourceName, parkedName, destinationPath, copyPrivateName, copyName;
+    std::string sourceName, parkedName, copyPrivateName, copyName;
 };
 
 // The record of one source's move, held locked by its mover from the claim to the end of the

@@ -16,18 +16,20 @@
 #include "mover/FailureReason.h"
 #include "mover/JournalRecovery.h"
 #include "mover/MoveFileDurably.h"
+#include "mover/PrivateName.h"
 #include "mover/WantedName.h"
 #include "platform/Files.h"
+#include "platform/SysCalls.h"
 
 namespace {
 
 // The entry claimed afresh in source, the one before it given up first.
-CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source, int folderFd,
-                                 const std::string& name, unsigned char type,
-                                 CClaimedSource::Settle settle, CClaimedSource::Movers movers,
-                                 MoveFailure& failure) {
+CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source,
+                                 const CFolderPair& folders, const std::string& name,
+                                 unsigned char type, CClaimedSource::Settle settle,
+                                 CClaimedSource::Movers movers, MoveFailure& failure) {
     source.reset();
-    source.emplace(folderFd, name);
+    source.emplace(folders.Source(), folders.SourcePromises(), name);
     return source->Begin(type, settle, movers, failure);
 }
 
@@ -88,9 +90,9 @@ CycleOutcome CScanCycle::Run() {
     CMoveJournal journal;
     const bool copies = folders.AcrossFileSystems();
     if (OpenJournal(journal) && copies) {
-        PutBackList putBack;
-        RecoverJournal(journal, folders, putBack);
-        ReportPutBack(putBack);
+        RecoveryNotes notes;
+        RecoverJournal(journal, folders, notes);
+        ReportRecovery(notes);
     }
     if (!copies) journal.MarkRenaming(folders.Source());
     if (!m_settings.IsQuietIdle()) ReportLookingFor();
@@ -175,19 +177,26 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
         more = search.FindNextFile(listing);
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
+        if (IsPrivateName(name)) {
+            PassOverPrivate(folders, name);
+            continue;
+        }
         std::optional<CClaimedSource> source;
         MoveFailure failure;
         CClaimedSource::Claim claim =
-            ClaimEntry(source, folders.Source(), name, search.GetType(), settle, movers, failure);
+            ClaimEntry(source, folders, name, search.GetType(), settle, movers, failure);
         // A mover killed during this very move left its record: what it did is finished, or
         // undone and the file claimed afresh.
         if (claim == CClaimedSource::kClaimed && source->Record().Left()) {
-            PutBackList putBack;
-            const bool delivered = RecoverLeft(*source, putBack);
-            ReportPutBack(putBack);
-            if (delivered) continue;
-            claim = ClaimEntry(source, folders.Source(), name, search.GetType(), settle, movers,
-                               failure);
+            RecoveryNotes notes;
+            const LeftMove left = RecoverLeft(*source, folders.Destination(), notes);
+            ReportRecovery(notes);
+            if (left == LeftMove::kDelivered) continue;
+            if (left == LeftMove::kOtherDestination) {
+                PassOverLeft(*source);
+                continue;
+            }
+            claim = ClaimEntry(source, folders, name, search.GetType(), settle, movers, failure);
         }
         if (claim == CClaimedSource::kSettling) {
             PassOverChanging(*source);
@@ -225,6 +234,34 @@ void CScanCycle::PassOverChanging(const CClaimedSource& source) {
         "File \"%s\" has waited %ld seconds and is not moved: it keeps changing, and moves once "
         "it has stayed unchanged for %u second(s)",
         source.GetName().c_str(), waited, settleTime);
+}
+
+// A private name is a mover's, on its way: a source parked to be deleted, which the journal
+// finishes or puts back should that mover have been killed. Should the record be gone, the file
+// is not hidden for ever: it is said once it has waited long.
+void CScanCycle::PassOverPrivate(const CFolderPair& folders, const std::string& name) {
+    struct stat status;
+    if (Sys().fstatat(folders.Source(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return;
+    const long waited = m_pMemory->heldBack.PassedOver(
+        name, status, HeldBackPatience(m_settings.GetSettleTime()));
+    if (waited == 0) return;
+    ReportLookingFor();
+    m_reporter.ReportWarning(
+        "File \"%s\" has waited %ld seconds and is not moved: its name is of the form this "
+        "program gives the files it is moving",
+        name.c_str(), waited);
+}
+
+// A file whose move into another folder was interrupted is that folder's mover's to finish.
+void CScanCycle::PassOverLeft(const CClaimedSource& source) {
+    const long waited = m_pMemory->heldBack.PassedOver(
+        source.GetName(), source.GetStatus(), HeldBackPatience(m_settings.GetSettleTime()));
+    if (waited == 0) return;
+    ReportLookingFor();
+    m_reporter.ReportWarning(
+        "File \"%s\" has waited %ld seconds and is not moved: a move of it into another folder "
+        "was interrupted, and is left to the mover of that folder",
+        source.GetName().c_str(), waited);
 }
 
 void CScanCycle::ReportSourceUnreachable(const std::string& reason) {
@@ -335,6 +372,17 @@ void CScanCycle::ReportPutBack(const PutBackList& putBack) {
     }
 }
 
+void CScanCycle::ReportRecovery(const RecoveryNotes& notes) {
+    for (const std::string& name : notes.discarded) {
+        ReportLookingFor();
+        m_reporter.ReportWarning(
+            "The record of an unfinished move of \"%s\" was discarded: it leads outside the "
+            "source and destination folders",
+            name.c_str());
+    }
+    ReportPutBack(notes.putBack);
+}
+
 void CScanCycle::ReportLookingFor() {
     if (m_bLookingReported) return;
     m_bLookingReported = true;
@@ -351,7 +399,7 @@ int CScanCycle::MoveOneFile(const std::string& name) {
     std::string reason;
     const bool copies = folders.AcrossFileSystems();
     journal.Open(reason);
-    CClaimedSource source(folders.Source(), name);
+    CClaimedSource source(folders.Source(), folders.SourcePromises(), name);
     MoveFailure failure;
     MoveArrival arrival;
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};

@@ -65,6 +65,9 @@ private:
     bool KeptByConflict(const CClaimedSource& source, int destinationFd);
     bool KeptAsUnsafe(const CClaimedSource& source, bool copies);
     void ReportPutBack(const PutBackList& putBack);
+    void ReportRecovery(const RecoveryNotes& notes);
+    void PassOverPrivate(const CFolderPair& folders, const std::string& name);
+    void PassOverLeft(const CClaimedSource& source);
     void ReportLookingFor();
 
     const CSettings& m_settings;

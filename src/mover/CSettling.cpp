@@ -14,10 +14,12 @@ bool SameState(const struct stat& a, const struct stat& b) {
 
 // Whole seconds of the clock: more than seconds of them since the last change means at least
 // seconds have passed.
-bool CSettling::Settled(const struct stat& status, unsigned seconds, std::time_t& settledAt) {
+bool CSettling::Settled(const struct stat& status, unsigned seconds, ChangeTime changeTime,
+                        std::time_t& settledAt) {
     if (seconds == 0) return true;
     const std::time_t now = ClockNow();
-    if (status.st_ctim.tv_sec > now) return SettledAsSeen(status, seconds, now, settledAt);
+    if (changeTime == ChangeTime::kUntrusted || status.st_ctim.tv_sec > now)
+        return SettledAsSeen(status, seconds, now, settledAt);
     settledAt = status.st_ctim.tv_sec + std::time_t(seconds) + 1;
     return now >= settledAt;
 }

@@ -12,7 +12,8 @@
 // which no user can set, against the clock; never the modification time, which anyone may set
 // to any date. A change time ahead of the clock (the clock went back) proves nothing, so such a
 // file must be seen unchanged by this mover for the settle time, on a clock that never goes
-// back: that needs a memory from one cycle to the next.
+// back: that needs a memory from one cycle to the next. So must every file of a file system
+// whose change times come from elsewhere (a server's clock, in whole seconds, through a cache).
 class CSettling {
 public:
     using Steady = std::chrono::steady_clock;
@@ -23,7 +24,10 @@ public:
 
     // Whether the entry that status describes has stood unchanged for seconds (0: at once). When
     // not, settledAt gets the first second of the wall clock (ClockNow) at which it may have.
-    bool Settled(const struct stat& status, unsigned seconds, std::time_t& settledAt);
+    // Without trust in its change time it must have been seen unchanged for that long.
+    enum class ChangeTime { kTrusted, kUntrusted };
+    bool Settled(const struct stat& status, unsigned seconds, ChangeTime changeTime,
+                 std::time_t& settledAt);
 
     // Forgets the entries not looked at since the last call: moved, gone or changed.
     void EndCycle();

@@ -80,7 +80,6 @@ void BeginEntry(CClaimedSource& source, int destinationFd) {
     e.destinationFolderDev = destinationFolder.st_dev;
     e.destinationFolderIno = destinationFolder.st_ino;
     e.sourceName = source.GetName();
-    e.destinationPath = PathOfFolder(destinationFd);
 }
 
 // The copy's private name, before it exists and again with the copy's identity once it does.

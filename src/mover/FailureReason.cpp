@@ -39,6 +39,9 @@ StepText Describe(MoveStep step) {
             return {"renaming the file into the destination", "The rename failed"};
         case MoveStep::kDeleteSource:
             return {"deleting the file from the source", "The file could not be deleted"};
+        case MoveStep::kRecheckSource:
+            return {"looking at the file again before deleting it",
+                    "The file could not be looked at again"};
         case MoveStep::kSourceMovedAway:
             return {"deleting the file from the source",
                     "The file was moved elsewhere meanwhile"};

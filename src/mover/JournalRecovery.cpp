@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "mover/CDeliveredCopy.h"
 #include "mover/CFolderPair.h"
 #include "mover/PrivateName.h"
+#include "platform/FileSystemPromises.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 
@@ -35,21 +37,44 @@ bool IsRecordedSource(const JournalEntry& e, const struct stat& s) {
            SameTime(s.st_mtim, {std::time_t(e.mtimeSec), long(e.mtimeNsec)});
 }
 
+// A name of an entry in the folder itself: no path, neither "." nor "..".
+bool IsBareName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+bool IsPrivateOrNone(const std::string& name) {
+    return name.empty() || IsPrivateName(name);
+}
+
+// A record damaged, or left by another version, is followed only as far as its names stay in
+// the folders: the source's and the copy's bare names, the private ones private.
+bool NamesStayInTheFolders(const JournalEntry& e) {
+    return IsBareName(e.sourceName) && (e.copyName.empty() || IsBareName(e.copyName)) &&
+           IsPrivateOrNone(e.parkedName) && IsPrivateOrNone(e.copyPrivateName);
+}
+
+// A file system that keeps times to the nanosecond gives the copy the source's very times; one
+// that keeps whole seconds, or two as FAT does, gives it what it can.
+bool SameTimeAsKept(const struct timespec& copy, const struct timespec& source,
+                    Promises promises) {
+    if (promises == Promises::kLocal) return SameTime(copy, source);
+    return std::llabs(static_cast<long long>(copy.tv_sec) - source.tv_sec) <= 2;
+}
+
 // Stage kCopying: the copy under its private name in the destination goes, while the name still
 // leads to the copy made (or, if the mover was killed before it could record the copy's
 // identity, to an entry of this user's that is no folder: nobody else knows the private name).
-void RemovePrivateCopy(const JournalEntry& e) {
-    if (e.copyPrivateName.empty() || !IsPrivateName(e.copyPrivateName)) return;
-    const CFileDescriptor destination(OpenFolderToWriteIn(e.destinationPath));
+// Where inode numbers are not tied to files, the private name is all there is to go by.
+void RemovePrivateCopy(const JournalEntry& e, int destinationFd) {
     struct stat copy;
-    if (!IsFolder(destination.Get(), e.destinationFolderDev, e.destinationFolderIno) ||
-        Sys().fstatat(destination.Get(), e.copyPrivateName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) !=
-            0 ||
+    if (e.copyPrivateName.empty() ||
+        Sys().fstatat(destinationFd, e.copyPrivateName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
         S_ISDIR(copy.st_mode))
         return;
-    const bool isCopy =
-        e.copyIno != 0 ? HasIdentity(copy, e.copyDev, e.copyIno) : copy.st_uid == geteuid();
-    if (isCopy) Sys().unlinkat(destination.Get(), e.copyPrivateName.c_str(), 0);
+    const bool isCopy = PromisesOf(destinationFd) == Promises::kFew ||
+                        (e.copyIno != 0 ? HasIdentity(copy, e.copyDev, e.copyIno)
+                                        : copy.st_uid == geteuid());
+    if (isCopy) Sys().unlinkat(destinationFd, e.copyPrivateName.c_str(), 0);
 }
 
 // Whether the files open at a and b hold the same bytes.
@@ -78,14 +103,17 @@ bool SameTarget(int folderA, const std::string& a, int folderB, const std::strin
 
 // Stage kNaming: the copy delivered is the one whose identity the record holds, and no later file
 // given the same inode number: the generation of the inode where the file system keeps one, and
-// always the very bytes of the source.
+// always the very bytes of the source. Where inode numbers are not tied to files, the bytes
+// alone tell.
 bool IsRecordedCopy(const JournalEntry& e, int destinationFd, const CClaimedSource& source) {
     struct stat copy;
     const struct stat& s = source.GetStatus();
-    if (Sys().fstatat(destinationFd, e.copyName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !HasIdentity(copy, e.copyDev, e.copyIno) ||
+    const Promises promises = PromisesOf(destinationFd);
+    if (e.copyName.empty() ||
+        Sys().fstatat(destinationFd, e.copyName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (promises == Promises::kLocal && !HasIdentity(copy, e.copyDev, e.copyIno)) ||
         (copy.st_mode & S_IFMT) != (s.st_mode & S_IFMT) || copy.st_size != s.st_size ||
-        !SameTime(copy.st_mtim, s.st_mtim))
+        !SameTimeAsKept(copy.st_mtim, s.st_mtim, promises))
         return false;
     if (S_ISLNK(s.st_mode))
         return SameTarget(destinationFd, e.copyName, source.GetFolder(), source.GetName());
@@ -93,7 +121,8 @@ bool IsRecordedCopy(const JournalEntry& e, int destinationFd, const CClaimedSour
                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     struct stat opened;
     std::uintmax_t generation = 0;
-    if (!fd.IsOpen() || Sys().fstat(fd.Get(), &opened) != 0 || !SameFile(opened, copy))
+    if (!fd.IsOpen() || Sys().fstat(fd.Get(), &opened) != 0 ||
+        (promises == Promises::kLocal && !SameFile(opened, copy)))
         return false;
     if (e.hasGeneration &&
         (!InodeGeneration(fd.Get(), generation) || generation != e.copyGeneration))
@@ -101,56 +130,75 @@ bool IsRecordedCopy(const JournalEntry& e, int destinationFd, const CClaimedSour
     return SameBytes(fd.Get(), source.GetDescriptor(), s.st_size);
 }
 
+// The job's two folders, and what the source's file system promises.
+struct Folders {
+    int source;
+    Promises sourcePromises;
+    int destination;
+};
+
 // The source the record is about, claimed under the name it has now; its lease and state guard
 // it as for any move. The record goes with it.
-bool FinishDelivery(const JournalEntry& e, int folderFd, const std::string& name,
+bool FinishDelivery(const JournalEntry& e, const Folders& folders, const std::string& name,
                     CJournalRecord& record) {
-    CClaimedSource source(folderFd, name, std::move(record));
+    CClaimedSource source(folders.source, folders.sourcePromises, name, std::move(record));
     MoveFailure failure;
     if (source.Begin(DT_UNKNOWN, {}, {}, failure) != CClaimedSource::kClaimed) return false;
     source.Record().Entry() = e;
-    const std::optional<CDeliveredCopy> proof = VerifyRecordedCopy(e, source);
+    const std::optional<CDeliveredCopy> proof = VerifyRecordedCopy(e, source, folders.destination);
     return proof && source.DeleteDelivered(*proof, failure);
+}
+
+// A source parked when the mover was killed goes back to a visible name: its own, or one beside
+// it when that is taken. False when it could not; name gets the name it has now.
+bool PutParkedBack(const JournalEntry& e, int folderFd, std::string& name) {
+    name = e.sourceName;
+    struct stat parked;
+    if (e.stage != JournalEntry::Stage::kParking || e.parkedName.empty() ||
+        Sys().fstatat(folderFd, e.parkedName.c_str(), &parked, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    CClaimedSource::PutBack(folderFd, e.parkedName, e.sourceName, name);
+    return !name.empty();
 }
 
 // Stages kNaming and kParking. A source parked when the mover was killed goes back to a visible
 // name first: the recorded source to be deleted from there once its copy is proven, any other
-// file (a newer one that took the name just before parking) for good, beside its name when that
-// is taken.
-bool RecoverMove(const JournalEntry& e, int folderFd, CJournalRecord& record,
+// file (a newer one that took the name just before parking) for good.
+bool RecoverMove(const JournalEntry& e, const Folders& folders, CJournalRecord& record,
                  PutBackList& putBack) {
-    RemovePrivateCopy(e);
-    std::string name = e.sourceName;
+    RemovePrivateCopy(e, folders.destination);
     struct stat parked;
-    if (e.stage == JournalEntry::Stage::kParking && IsPrivateName(e.parkedName) &&
-        Sys().fstatat(folderFd, e.parkedName.c_str(), &parked, AT_SYMLINK_NOFOLLOW) == 0) {
-        CClaimedSource::PutBack(folderFd, e.parkedName, e.sourceName, name);
-        if (name.empty()) return false;
-        if (!IsRecordedSource(e, parked)) {
-            if (name != e.sourceName) putBack.emplace_back(e.sourceName, name);
-            return false;
-        }
-    }
-    const bool delivered = FinishDelivery(e, folderFd, name, record);
+    const bool wasParked =
+        e.stage == JournalEntry::Stage::kParking && !e.parkedName.empty() &&
+        Sys().fstatat(folders.source, e.parkedName.c_str(), &parked, AT_SYMLINK_NOFOLLOW) == 0;
+    std::string name;
+    if (!PutParkedBack(e, folders.source, name)) return false;
+    const bool delivered = (!wasParked || IsRecordedSource(e, parked)) &&
+                           FinishDelivery(e, folders, name, record);
     if (!delivered && name != e.sourceName) putBack.emplace_back(e.sourceName, name);
     return delivered;
 }
 
-bool Recover(const JournalEntry& e, int folderFd, CJournalRecord& record, PutBackList& putBack) {
-    if (e.stage == JournalEntry::Stage::kCopying) {
-        RemovePrivateCopy(e);
+// Records of this job's two folders; one whose names lead out of them is not followed at all.
+bool Recover(const JournalEntry& e, const Folders& folders, CJournalRecord& record,
+             RecoveryNotes& notes) {
+    if (!NamesStayInTheFolders(e)) {
+        notes.discarded.push_back(e.sourceName);
         return false;
     }
-    return RecoverMove(e, folderFd, record, putBack);
+    if (e.stage == JournalEntry::Stage::kCopying) {
+        RemovePrivateCopy(e, folders.destination);
+        return false;
+    }
+    return RecoverMove(e, folders, record, notes.putBack);
 }
 
 }  // namespace
 
 std::optional<CDeliveredCopy> VerifyRecordedCopy(const JournalEntry& entry,
-                                                 const CClaimedSource& source) {
-    const CFileDescriptor destination(OpenFolderToWriteIn(entry.destinationPath));
-    if (!IsFolder(destination.Get(), entry.destinationFolderDev, entry.destinationFolderIno) ||
-        !IsRecordedCopy(entry, destination.Get(), source) || !SyncFolder(destination.Get()))
+                                                 const CClaimedSource& source, int destinationFd) {
+    if (!IsFolder(destinationFd, entry.destinationFolderDev, entry.destinationFolderIno) ||
+        !IsRecordedCopy(entry, destinationFd, source) || !SyncFolder(destinationFd))
         return std::nullopt;
     // The proof is of the source the record names: the deletion gate holds it against the file
     // claimed, which may be another of the same bytes.
@@ -162,25 +210,38 @@ std::optional<CDeliveredCopy> VerifyRecordedCopy(const JournalEntry& entry,
     return CDeliveredCopy(recorded);
 }
 
-void RecoverJournal(const CMoveJournal& journal, const CFolderPair& folders, PutBackList& putBack) {
+bool IsForFolders(const JournalEntry& e, int sourceFd, int destinationFd) {
+    return IsFolder(sourceFd, e.sourceFolderDev, e.sourceFolderIno) &&
+           IsFolder(destinationFd, e.destinationFolderDev, e.destinationFolderIno);
+}
+
+void RecoverJournal(const CMoveJournal& journal, const CFolderPair& folders, RecoveryNotes& notes) {
+    const Folders both{folders.Source(), folders.SourcePromises(), folders.Destination()};
     journal.TakeLeftRecords([&](CJournalRecord& record) {
         const JournalEntry& left = *record.Left();
-        if (!IsFolder(folders.Source(), left.sourceFolderDev, left.sourceFolderIno)) {
+        if (!IsForFolders(left, both.source, both.destination)) {
             record.Release();  // another job's, for its own mover
             return;
         }
         const JournalEntry entry = left;
         record.ClearLeft();
-        Recover(entry, folders.Source(), record, putBack);
+        Recover(entry, both, record, notes);
     });
 }
 
-bool RecoverLeft(CClaimedSource& source, PutBackList& putBack) {
+// A record of another source folder names another file that happens to have this device and
+// inode now: it is of no use any more.
+LeftMove RecoverLeft(CClaimedSource& source, int destinationFd, RecoveryNotes& notes) {
     CJournalRecord& held = source.Record();
     const std::optional<JournalEntry> left = held.Left();
     held.ClearLeft();
     if (!left || !IsFolder(source.GetFolder(), left->sourceFolderDev, left->sourceFolderIno))
-        return false;
+        return LeftMove::kUndone;
+    if (!IsFolder(destinationFd, left->destinationFolderDev, left->destinationFolderIno)) {
+        held.Release();
+        return LeftMove::kOtherDestination;
+    }
     CJournalRecord record = std::move(held);
-    return Recover(*left, source.GetFolder(), record, putBack);
+    const Folders both{source.GetFolder(), source.GetPromises(), destinationFd};
+    return Recover(*left, both, record, notes) ? LeftMove::kDelivered : LeftMove::kUndone;
 }

@@ -18,7 +18,7 @@ bool MoveFileDurably(CClaimedSource& source, int destinationFd, const CStopSigna
                      ICopyProgress* progress, OnConflict onConflict, MoveArrival& arrival,
                      MoveFailure& failure) {
     if (destinationFd < 0) return failure.Set(MoveStep::kDestination, ENOENT);
-    if (!source.IsLeased() && !source.IsUnchanged())
+    if (!source.IsGuardedByLease() && !source.IsUnchanged())
         return failure.Set(MoveStep::kSourceChanged, 0);
     const auto rename = [&](const std::string& target, bool replace) {
         return RenameEntry(source.GetFolder(), source.GetName(), destinationFd, target, replace);

@@ -22,6 +22,7 @@ enum class MoveStep {
     kNameCopy,         // the copy could not be given its name
     kRename,           // the rename within one file system failed
     kDeleteSource,     // the source could not be deleted after its delivery
+    kRecheckSource,    // the source could not be looked at again before its deletion
     kSourceMovedAway,  // the source was moved elsewhere meanwhile, by another mover say
     kStopped,          // a stop was requested: the move was abandoned
 };

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <linux/fs.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -31,14 +30,6 @@ int OpenFolderToWriteIn(const std::string& path) {
 
 std::string DescriptorPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
-}
-
-std::string PathOfFolder(int folderFd) {
-    char path[PATH_MAX];
-    const ssize_t length =
-        Sys().readlinkat(AT_FDCWD, DescriptorPath(folderFd).c_str(), path, sizeof path);
-    return length > 0 && std::size_t(length) < sizeof path ? std::string(path, std::size_t(length))
-                                                           : std::string();
 }
 
 DIR* OpenFolderStream(int folderFd) {

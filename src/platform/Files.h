@@ -30,10 +30,6 @@ bool WriteAll(int fd, const char* bytes, std::size_t count);
 // The path under /proc that leads to whatever is open at fd, also a file without a name.
 std::string DescriptorPath(int fd);
 
-// The path that leads to the folder open at folderFd now, as the kernel knows it; empty when it
-// cannot be told.
-std::string PathOfFolder(int folderFd);
-
 // A stream over the entries of the folder open at folderFd, with a position of its own; nullptr
 // when it cannot be read. Closed with closedir.
 DIR* OpenFolderStream(int folderFd);

@@ -41,7 +41,7 @@ const SysCalls kReal = {
     &RealFcntl, &RealIoctl,   &::copy_file_range, &::sendfile,   &::fchown,    &::fchownat,
     &::fchmod,  &::futimens,  &::utimensat,       &::readlinkat, &::symlinkat, &::fdopendir,
     &::readdir, &::closedir,  &::sync_file_range, &::fgetxattr,  &::fsetxattr, &::lseek,
-    &::syncfs,  &InotifyInit, &InotifyWatch,
+    &::syncfs,  &InotifyInit, &InotifyWatch,      &::fstatfs,
 };
 
 SysCalls g_sys = kReal;

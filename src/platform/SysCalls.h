@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -53,6 +54,7 @@ struct SysCalls {
     int (*syncfs)(int fd);
     int (*inotify_init1)(int flags);
     int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
+    int (*fstatfs)(int fd, struct statfs* status);
 };
 
 // The table in use.

@@ -99,17 +99,18 @@ int OpenAtWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mod
 std::string g_victim;
 std::string g_destination;
 
-// 1. Names like those of the program's own temporary copies are files like any other: one in
-// the source moves and stays, one a user keeps in the destination is never removed.
+// 1. Names like those of the program's own temporary copies are kept for them: one in the
+// source, which may be a source parked by a mover, is never moved; one a user keeps in the
+// destination is never removed.
 void TemporaryNamesBelongToUsers() {
     const Shared shared;
     const std::string name = ".sorvane-4242-7.tmp";
     WriteFile(shared.In(name), "a user's file");
     WriteFile(shared.across + "/.sorvane-4242-8.tmp", "kept in the destination");
     const TestSettings settings(shared.source, shared.across, "*.tmp");
-    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{name, true}}));
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {}));
     RunCycle(settings);
-    EXPECT_EQ(ReadFile(shared.across + "/" + name), "a user's file");
+    EXPECT_EQ(ReadFile(shared.In(name)), "a user's file");
     EXPECT_EQ(ReadFile(shared.across + "/.sorvane-4242-8.tmp"), "kept in the destination");
 }
 

@@ -145,9 +145,10 @@ INSTANTIATE_TEST_SUITE_P(Meanwhile, InterruptedMoveTest, ::testing::ValuesIn(kMe
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Another mover takes the same names from the same folder into a folder of its own. When the
-// first one is killed during that mover's cycle, the cycle finds the file delivered already: it
-// passes it over and deletes the source, so the file arrives in one destination only.
-TEST_F(InterruptedMoveTest, AnotherMoverOfTheSourceFinishesTheMove) {
+// first one is killed during that mover's cycle, the cycle leaves the file to the first one's
+// destination, a folder not its own to look into: it passes the file over, and the next cycle
+// of the first one finishes the move, so the file arrives in one destination only.
+TEST_F(InterruptedMoveTest, TheMoverOfTheDestinationFinishesTheMove) {
     TempDir aside("/tmp");
     const TestSettings settings(m_source, aside.Path(), "*.pdf");
     RecordingReporter reporter;
@@ -156,10 +157,15 @@ TEST_F(InterruptedMoveTest, AnotherMoverOfTheSourceFinishesTheMove) {
     };
     CScanCycle(settings, reporter).Run();
 
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{kName});
+    EXPECT_EQ(ListFolder(aside.Path()), std::vector<std::string>{});
+    EXPECT_EQ(reporter.m_events, CycleEvents(settings, {}));
+
+    const TestSettings first(m_source, m_destination, "*.pdf");
+    EXPECT_EQ(RunCycle(first), CycleEvents(first, {}));
     EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});
     EXPECT_EQ(ListFolder(aside.Path()), std::vector<std::string>{});
     EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{kName});
-    EXPECT_EQ(reporter.m_events, CycleEvents(settings, {}));
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ TEST_F(JournalTest, ProofOfOneFileNeverDeletesAnother) {
     WriteFile(Destination("a"), "same bytes");
     CFolderPair folders;
     ASSERT_EQ(folders.Open(m_source, m_destination), CFolderPair::kOpen);
-    CClaimedSource a(folders.Source(), "a"), b(folders.Source(), "b");
+    CClaimedSource a(folders.Source(), folders.SourcePromises(), "a"),
+        b(folders.Source(), folders.SourcePromises(), "b");
     MoveFailure failure;
     ASSERT_EQ(a.Begin(DT_UNKNOWN, {}, {}, failure), CClaimedSource::kClaimed);
     ASSERT_EQ(b.Begin(DT_UNKNOWN, {}, {}, failure), CClaimedSource::kClaimed);
@@ -213,11 +214,10 @@ TEST_F(JournalTest, ProofOfOneFileNeverDeletesAnother) {
     entry.mtimeNsec = a.GetStatus().st_mtim.tv_nsec;
     entry.destinationFolderDev = destinationFolder.st_dev;
     entry.destinationFolderIno = destinationFolder.st_ino;
-    entry.destinationPath = m_destination;
     entry.copyName = "a";
     entry.copyDev = copy.st_dev;
     entry.copyIno = copy.st_ino;
-    const std::optional<CDeliveredCopy> proof = VerifyRecordedCopy(entry, a);
+    const std::optional<CDeliveredCopy> proof = VerifyRecordedCopy(entry, a, folders.Destination());
     ASSERT_TRUE(proof);
 
     EXPECT_FALSE(b.DeleteDelivered(*proof, failure));
@@ -258,6 +258,22 @@ TEST_P(ForeignLockTest, DoesNotStopTheMove) {
 
 INSTANTIATE_TEST_SUITE_P(Locks, ForeignLockTest, ::testing::ValuesIn(kForeignLocks),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Without a journal a copier's flock is all that keeps two movers of one user off a file: a
+// file locked is left to its holder, while a renamer, whose rename is its claim, goes on.
+TEST_F(JournalTest, WithoutAJournalALockedFileIsLeftToItsHolder) {
+    WriteFile(Source(kName), "scanned");
+    const CFileDescriptor holder(open(Source(kName).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(holder.Get(), LOCK_EX | LOCK_NB), 0);
+    const CFileDescriptor folder(open(m_source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const bool copies : {true, false}) {
+        CClaimedSource source(folder.Get(), Promises::kLocal, kName);
+        MoveFailure failure;
+        EXPECT_EQ(source.Begin(DT_UNKNOWN, {}, {nullptr, copies}, failure),
+                  copies ? CClaimedSource::kPassOver : CClaimedSource::kClaimed)
+            << (copies ? "copier" : "renamer");
+    }
+}
 
 // A mover that renames within one file system passes over a file that a mover of the same user
 // is copying elsewhere: it would otherwise arrive twice.

@@ -74,7 +74,6 @@ public:
         e.sourceIno = source.st_ino;
         e.destinationFolderDev = destinationFolder.st_dev;
         e.destinationFolderIno = destinationFolder.st_ino;
-        e.destinationPath = m_destination.Path();
         e.sourceName = "scan.pdf";
         e.copyPrivateName = name;
         e.copyDev = copy.st_dev;
@@ -83,9 +82,10 @@ public:
     }
 
     void Recover() {
-        PutBackList putBack;
-        RecoverJournal(m_journal, m_folders, putBack);
-        EXPECT_TRUE(putBack.empty());
+        RecoveryNotes notes;
+        RecoverJournal(m_journal, m_folders, notes);
+        EXPECT_TRUE(notes.putBack.empty());
+        EXPECT_TRUE(notes.discarded.empty());
     }
 
     TempDir m_source{"/dev/shm"};
@@ -151,5 +151,102 @@ TEST(LeftoverTest, CopyInTheMakingStays) {
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"done"});
     EXPECT_EQ(ReadFile(folder + "/done"), "new");
 }
+
+// A source parked under a private name is a mover's, on its way to be deleted or put back: it is
+// never moved as a user's file, whatever the pattern.
+TEST(LeftoverTest, ParkedSourceIsNeverMovedAsAFile) {
+    const TempDir source("/tmp"), destination("/dev/shm");
+    WriteFile(source / ".sorvane-4242-0123456789abcdef.tmp", "parked");
+    const TestSettings settings(source.Path(), destination.Path(), "*");
+    EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {}));
+    EXPECT_EQ(ListFolder(destination.Path()), std::vector<std::string>{});
+}
+
+// A record, damaged or left by another version, whose names lead outside the job's two folders
+// is discarded with a warning; one of another destination is left to the mover of that folder.
+// Nothing outside is renamed, deleted or taken as the proof of a delivery, and the source stays.
+struct DamagedRecord {
+    const char* label;
+    JournalEntry::Stage stage;
+    // "{out}" stands for the name of a folder beside the two, "{outPath}" for its path.
+    const char* sourceName;
+    const char* copyName;
+    bool otherDestination;  // the record's destination folder is that folder
+};
+
+const DamagedRecord kDamagedRecords[] = {
+    {"SourceNameLeadsUp", JournalEntry::Stage::kParking, "../{out}/x", "", false},
+    {"SourceNameIsAPath", JournalEntry::Stage::kParking, "{outPath}/x", "", false},
+    {"SourceNameIsDotDot", JournalEntry::Stage::kParking, "..", "", false},
+    {"CopyNameLeadsUp", JournalEntry::Stage::kNaming, "scan.pdf", "../{out}/scan.pdf", false},
+    {"OtherDestination", JournalEntry::Stage::kNaming, "scan.pdf", "scan.pdf", true},
+};
+
+std::string WithOutside(std::string text, const std::string& outside) {
+    const std::string base = outside.substr(outside.rfind('/') + 1);
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{outPath}", outside},
+                                      {"{out}", base}})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, mark.size(), value);
+    return text;
+}
+
+class DamagedRecordTest : public ::testing::TestWithParam<DamagedRecord> {};
+
+TEST_P(DamagedRecordTest, IsNotFollowedOutsideTheFolders) {
+    const DamagedRecord& damaged = GetParam();
+    JournalFixture fixture;
+    // Beside the destination, an identical file and a private copy of the same form.
+    const TempDir outside("/tmp");
+    const std::string parked = ".sorvane-4242-5.tmp", privateCopy = ".sorvane-4242-6.tmp";
+    struct stat source, outsideFolder;
+    ASSERT_EQ(lstat((fixture.m_source / "scan.pdf").c_str(), &source), 0);
+    for (const std::string& name : {std::string("scan.pdf"), privateCopy}) {
+        WriteFile(outside / name, "the source");
+        const struct timespec times[2] = {source.st_atim, source.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, (outside / name).c_str(), times, 0), 0);
+    }
+    struct stat outsideCopy;
+    ASSERT_EQ(lstat(outside.Path().c_str(), &outsideFolder), 0);
+    ASSERT_EQ(lstat((outside / "scan.pdf").c_str(), &outsideCopy), 0);
+    const std::vector<std::string> outsideBefore = ListFolder(outside.Path());
+
+    // The record takes the identical file outside for the copy.
+    CJournalRecord record;
+    fixture.RecordCopy(record, privateCopy, &outsideCopy);
+    JournalEntry& e = record.Entry();
+    e.stage = damaged.stage;
+    e.size = source.st_size;
+    e.mtimeSec = source.st_mtim.tv_sec;
+    e.mtimeNsec = source.st_mtim.tv_nsec;
+    e.sourceName = WithOutside(damaged.sourceName, outside.Path());
+    e.copyName = WithOutside(damaged.copyName, outside.Path());
+    if (damaged.otherDestination) {
+        e.destinationFolderDev = outsideFolder.st_dev;
+        e.destinationFolderIno = outsideFolder.st_ino;
+    }
+    if (damaged.stage == JournalEntry::Stage::kParking) {
+        e.parkedName = parked;
+        ASSERT_EQ(rename((fixture.m_source / "scan.pdf").c_str(),
+                         (fixture.m_source / parked).c_str()),
+                  0);
+    }
+    record.Write();
+    record.Release();  // as a kill leaves it
+
+    RecoveryNotes notes;
+    RecoverJournal(fixture.m_journal, fixture.m_folders, notes);
+
+    EXPECT_EQ(notes.discarded, damaged.otherDestination ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{e.sourceName});
+    EXPECT_EQ(ListFolder(outside.Path()), outsideBefore);
+    EXPECT_EQ(ReadFile(outside / "scan.pdf"), "the source");
+    EXPECT_EQ(ListFolder(fixture.m_source.Path()),
+              std::vector<std::string>{damaged.stage == JournalEntry::Stage::kParking ? parked
+                                                                                      : "scan.pdf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, DamagedRecordTest, ::testing::ValuesIn(kDamagedRecords),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
