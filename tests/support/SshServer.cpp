@@ -19,8 +19,9 @@ namespace {
 
 constexpr const char* kServer = "/usr/sbin/sshd";
 constexpr const char* kKeygen = "/usr/bin/ssh-keygen";
-// Far beyond what a start takes; only there so that a server that hangs cannot hang the test.
-constexpr auto kStartGuard = std::chrono::seconds(30);
+// Far beyond what a start or the end of a session takes; only there so that a server that hangs
+// cannot hang the test.
+constexpr auto kGuard = std::chrono::seconds(30);
 
 sockaddr_in Loopback(int port) {
     sockaddr_in address{};
@@ -77,8 +78,15 @@ SshServer::SshServer() {
     if (!WaitUntilListening()) m_server.reset();
 }
 
+// The server's session with a client ends soon after the client; it is left to the server to
+// reap rather than orphaned.
 SshServer::~SshServer() {
     if (!m_server) return;
+    const std::string pid = std::to_string(m_server->Pid());
+    const std::string sessions = "/proc/" + pid + "/task/" + pid + "/children";
+    const auto end = std::chrono::steady_clock::now() + kGuard;
+    while (!ReadFile(sessions).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     m_server->Signal(SIGTERM);
     m_server->Wait();
 }
@@ -107,7 +115,7 @@ bool SshServer::Configure() {
 }
 
 bool SshServer::WaitUntilListening() {
-    const auto end = std::chrono::steady_clock::now() + kStartGuard;
+    const auto end = std::chrono::steady_clock::now() + kGuard;
     while (!Accepts(m_port)) {
         if (m_server->HasEnded()) {
             m_reason = "sshd ended before listening: " + ReadFile(m_folder / "log");
