@@ -187,10 +187,13 @@ std::vector<CrashCase> CrashCases() {
     return cases;
 }
 
+std::string ConflictSuffix(OnConflict onConflict) {
+    return onConflict == OnConflict::kRename ? "_Renamed" : "";
+}
+
 std::string CaseName(const testing::TestParamInfo<CrashCase>& info) {
     const auto& [point, kind, onConflict] = info.param;
-    return std::string(point.label) + "_" + kind.label +
-           (onConflict == OnConflict::kRename ? "_Renamed" : "");
+    return std::string(point.label) + "_" + kind.label + ConflictSuffix(onConflict);
 }
 
 class CrashTest : public ::testing::TestWithParam<CrashCase> {
@@ -270,7 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Moments, CrashTest, ::testing::ValuesIn(CrashCases()), 
 // parked, deleted.
 const KillPoint kLinkKillPoints[] = {kCopyCreated, kCopyNamed, kSourceParked, kSourceDeleted};
 
-class LinkCrashTest : public ::testing::TestWithParam<KillPoint> {
+using LinkCrashCase = std::tuple<KillPoint, OnConflict>;
+
+class LinkCrashTest : public ::testing::TestWithParam<LinkCrashCase> {
 protected:
     LinkCrashTest() {
         mkdir(m_source.c_str(), 0755);
@@ -296,12 +301,14 @@ std::string LinkTarget(const std::string& path) {
 }
 
 // Whatever step of the link's copy the kill comes at, the next cycle leaves the link in one
-// place, and nothing under a private name in either folder.
+// place, and nothing under a private name in either folder; with new names for arrivals, a
+// link delivered twice would show as a second link.
 TEST_P(LinkCrashTest, TheLinkEndsInOnePlace) {
-    const TestSettings settings(m_source, m_destination, "*");
+    const TestSettings settings = TestSettings(m_source, m_destination, "*")
+                                      .Conflict(std::get<OnConflict>(GetParam()));
     ForkedChild program([&](const std::function<void()>& ready) {
         g_ready = ready;
-        GetParam().install();
+        std::get<KillPoint>(GetParam()).install();
         RunCycle(settings);
     });
     ASSERT_TRUE(program.WaitReady()) << "the cycle ended before the moment came";
@@ -313,7 +320,13 @@ TEST_P(LinkCrashTest, TheLinkEndsInOnePlace) {
     EXPECT_EQ(LinkTarget(m_destination + "/link"), kTarget);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, LinkCrashTest, ::testing::ValuesIn(kLinkKillPoints),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Moments, LinkCrashTest,
+                         ::testing::Combine(::testing::ValuesIn(kLinkKillPoints),
+                                            ::testing::Values(OnConflict::kReplace,
+                                                              OnConflict::kRename)),
+                         [](const auto& info) {
+                             return std::string(std::get<KillPoint>(info.param).label) +
+                                    ConflictSuffix(std::get<OnConflict>(info.param));
+                         });
 
 }  // namespace
