@@ -22,6 +22,7 @@ constexpr const char* kKeygen = "/usr/bin/ssh-keygen";
 // Far beyond what a start or the end of a session takes; only there so that a server that hangs
 // cannot hang the test.
 constexpr auto kGuard = std::chrono::seconds(30);
+constexpr int kAttempts = 5;
 
 sockaddr_in Loopback(int port) {
     sockaddr_in address{};
@@ -43,16 +44,6 @@ int FreePort() {
     return bound ? ntohs(address.sin_port) : 0;
 }
 
-bool Accepts(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const sockaddr_in address = Loopback(port);
-    const bool connected =
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
-}
-
 // Empty, or what ssh-keygen said.
 std::string MakeKey(const std::string& path) {
     ChildProcess keygen({kKeygen, "-q", "-t", "ed25519", "-N", "", "-C", "", "-f", path});
@@ -72,10 +63,11 @@ SshServer::SshServer() {
         m_reason = "sshd or ssh-keygen is not installed (openssh-server, openssh-client)";
         return;
     }
-    if (!Configure()) return;
-    m_server = std::make_unique<ChildProcess>(std::vector<std::string>{
-        kServer, "-D", "-f", m_folder / "sshd_config", "-E", m_folder / "log"});
-    if (!WaitUntilListening()) m_server.reset();
+    if (!MakeKeys()) return;
+    // Another program may take the free port before the server binds it; the server then ends
+    // and tries another.
+    for (int attempt = 0; attempt < kAttempts && !Running(); ++attempt)
+        if (!Listen()) m_server.reset();
 }
 
 // The server's session with a client ends soon after the client; it is left to the server to
@@ -91,32 +83,39 @@ SshServer::~SshServer() {
     m_server->Wait();
 }
 
-bool SshServer::Configure() {
+bool SshServer::MakeKeys() {
     // Where sshd separates its privileges; it refuses to start without the folder.
     if (mkdir("/run/sshd", 0755) != 0 && errno != EEXIST) {
         m_reason = std::string("mkdir /run/sshd: ") + std::strerror(errno);
         return false;
     }
+    for (const char* key : {"host", "client"})
+        if (m_reason = MakeKey(m_folder / key); !m_reason.empty()) return false;
+    WriteFile(m_folder / "authorized_keys", ReadFile(m_folder / "client.pub"));
+    return true;
+}
+
+// The server writes its process ID to its PidFile once it listens; another server that
+// listens on the port already cannot be taken for it.
+bool SshServer::Listen() {
     m_port = FreePort();
     if (m_port == 0) {
         m_reason = std::string("no free port on 127.0.0.1: ") + std::strerror(errno);
         return false;
     }
-    for (const char* key : {"host", "client"})
-        if (m_reason = MakeKey(m_folder / key); !m_reason.empty()) return false;
-    WriteFile(m_folder / "authorized_keys", ReadFile(m_folder / "client.pub"));
+    const std::string pidFile = m_folder / "sshd.pid";
+    unlink(pidFile.c_str());
     WriteFile(m_folder / "sshd_config",
               "Port " + std::to_string(m_port) + "\nListenAddress 127.0.0.1\nHostKey " +
-                  (m_folder / "host") + "\nPidFile " + (m_folder / "sshd.pid") +
-                  "\nAuthorizedKeysFile " + (m_folder / "authorized_keys") +
+                  (m_folder / "host") + "\nPidFile " + pidFile + "\nAuthorizedKeysFile " +
+                  (m_folder / "authorized_keys") +
                   "\nPermitRootLogin prohibit-password\nStrictModes no\nUsePAM no\n"
                   "Subsystem sftp internal-sftp\n");
-    return true;
-}
-
-bool SshServer::WaitUntilListening() {
+    m_server = std::make_unique<ChildProcess>(std::vector<std::string>{
+        kServer, "-D", "-f", m_folder / "sshd_config", "-E", m_folder / "log"});
+    const std::string listening = std::to_string(m_server->Pid()) + "\n";
     const auto end = std::chrono::steady_clock::now() + kGuard;
-    while (!Accepts(m_port)) {
+    while (ReadFile(pidFile) != listening) {
         if (m_server->HasEnded()) {
             m_reason = "sshd ended before listening: " + ReadFile(m_folder / "log");
             return false;

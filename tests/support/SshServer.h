@@ -26,8 +26,8 @@ public:
     std::string ClientKey() const { return m_folder / "client"; }
 
 private:
-    bool Configure();
-    bool WaitUntilListening();
+    bool MakeKeys();
+    bool Listen();
 
     TempDir m_folder;
     int m_port = 0;
