@@ -80,6 +80,7 @@ int RenameAndStop(int fromFd, const char* from, int toFd, const char* to, unsign
     return renamed;
 }
 
+// A link's copy made under its private name.
 const KillPoint kCopyCreated = {"CopyCreated", [] {
                                     Sys().symlinkat = [](const char* target, int folderFd,
                                                          const char* name) {
