@@ -3,19 +3,22 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MoverTestSupport.h"
 #include "mover/CScanCycle.h"
 #include "platform/SysCalls.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// The program is killed with SIGKILL at one moment of a cycle that moves large files across
-// file systems. A forked copy of the test runs the cycle and stops at that moment, after the
-// call named, until the kill comes.
+// The program is killed with SIGKILL at one moment of a cycle that moves files across file
+// systems. A forked copy of the test runs the cycle and stops at that moment, after the call
+// named, until the kill comes.
 struct KillPoint {
     const char* label;
     void (*install)();
@@ -33,6 +36,19 @@ bool IsTemporary(const char* name) {
     return std::string(name).rfind(".sorvane-", 0) == 0;
 }
 
+bool AnyEntry(int, const char*) {
+    return true;
+}
+
+bool IsLink(int folderFd, const char* name) {
+    struct stat status;
+    return fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Which entries the moments of names and deletes are about: every entry, or in the tests of
+// links only the link, so that the files around it pass.
+bool (*g_concerns)(int folderFd, const char* name) = AnyEntry;
+
 // 0 for no file.
 ino_t InodeOf(const std::string& path) {
     struct stat status;
@@ -44,7 +60,52 @@ bool IsFolder(int fd) {
     return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-const KillPoint kKillPoints[] = {
+// Where the copy gets its final name: linked there from a file without a name, or renamed
+// there from its private name where the file system has no files without names (FUSE).
+int NameCopyAndStop(int fromFd, const char* from, int toFd, const char* to, int flags) {
+    const int linked = RealSysCalls().linkat(fromFd, from, toFd, to, flags);
+    if (linked == 0 && !IsTemporary(to) && g_concerns(toFd, to)) StopHere();
+    return linked;
+}
+
+// Renames between a private name and a final one: the naming of the copy in the destination, or
+// the parking of the source before its delete. A rename that fails (RENAME_NOREPLACE on sshfs)
+// is tried again another way and is not the moment.
+template <bool toPrivateName>
+int RenameAndStop(int fromFd, const char* from, int toFd, const char* to, unsigned flags) {
+    const int renamed = RealSysCalls().renameat2(fromFd, from, toFd, to, flags);
+    if (renamed == 0 && IsTemporary(to) == toPrivateName && IsTemporary(from) != toPrivateName &&
+        g_concerns(toFd, to))
+        StopHere();
+    return renamed;
+}
+
+// A link's copy made under its private name.
+const KillPoint kCopyCreated = {"CopyCreated", [] {
+                                    Sys().symlinkat = [](const char* target, int folderFd,
+                                                         const char* name) {
+                                        const int made =
+                                            RealSysCalls().symlinkat(target, folderFd, name);
+                                        if (made == 0) StopHere();
+                                        return made;
+                                    };
+                                }};
+const KillPoint kCopyNamed = {"CopyNamed", [] {
+                                  Sys().linkat = NameCopyAndStop;
+                                  Sys().renameat2 = RenameAndStop<false>;
+                              }};
+const KillPoint kSourceParked = {"SourceParked", [] { Sys().renameat2 = RenameAndStop<true>; }};
+const KillPoint kSourceDeleted = {
+    "SourceDeleted", [] {
+        Sys().unlinkat = [](int folderFd, const char* path, int flags) {
+            const bool concerned = IsTemporary(path) && g_concerns(folderFd, path);
+            const int removed = RealSysCalls().unlinkat(folderFd, path, flags);
+            if (concerned) StopHere();
+            return removed;
+        };
+    }};
+
+const KillPoint kFileKillPoints[] = {
     {"FirstChunkCopied",
      [] {
          Sys().sendfile = [](int out, int in, off_t* offset, std::size_t count) -> ssize_t {
@@ -60,31 +121,9 @@ const KillPoint kKillPoints[] = {
              return 0;
          };
      }},
-    {"CopyNamed",
-     [] {
-         Sys().linkat = [](int fromFd, const char* from, int toFd, const char* to, int flags) {
-             const int linked = RealSysCalls().linkat(fromFd, from, toFd, to, flags);
-             StopHere();
-             return linked;
-         };
-     }},
-    {"SourceParked",
-     [] {
-         Sys().renameat2 = [](int fromFd, const char* from, int toFd, const char* to,
-                              unsigned flags) {
-             const int renamed = RealSysCalls().renameat2(fromFd, from, toFd, to, flags);
-             if (flags & RENAME_NOREPLACE) StopHere();
-             return renamed;
-         };
-     }},
-    {"SourceDeleted",
-     [] {
-         Sys().unlinkat = [](int dirFd, const char* path, int flags) {
-             const int removed = RealSysCalls().unlinkat(dirFd, path, flags);
-             if (IsTemporary(path)) StopHere();
-             return removed;
-         };
-     }},
+    kCopyNamed,
+    kSourceParked,
+    kSourceDeleted,
     {"SecondFileCopying",
      [] {
          Sys().sendfile = [](int out, int in, off_t* offset, std::size_t count) {
@@ -105,11 +144,66 @@ const KillPoint kKillPoints[] = {
      }},
 };
 
-class CrashTest : public ::testing::TestWithParam<KillPoint> {
+// The moments between the copy's naming and the source's delete: a next cycle that does not
+// recognise the copy delivers the file a second time.
+bool CopyNamedSourceKept(const KillPoint& point) {
+    const std::string label = point.label;
+    return label == kCopyNamed.label || label == kSourceParked.label;
+}
+
+// The kind of file system the destination folder is on; the source is always on tmpfs, so that
+// every move is a copy.
+struct DestinationKind {
+    const char* label;
+    // Mounts a file system of this kind on the empty folder at, with whatever it needs kept in
+    // the folder scratch; none for the file system of scratch itself.
+    PrivateMount (*mount)(const std::string& scratch, const std::string& at);
+};
+
+const DestinationKind kDestinationKinds[] = {
+    {"Ext4", nullptr},  // /tmp, where the syncs matter
+    {"Exfat",
+     [](const std::string& scratch, const std::string& at) {
+         return PrivateMount::Exfat(scratch + "/image", at, off_t(256) << 20);
+     }},
+    {"Sshfs",
+     [](const std::string& scratch, const std::string& at) {
+         mkdir((scratch + "/server").c_str(), 0755);
+         return PrivateMount::Sshfs(scratch + "/server", at);
+     }},
+};
+
+using CrashCase = std::tuple<KillPoint, DestinationKind, OnConflict>;
+
+// Every moment on every kind of destination; where the file could be delivered twice, also with
+// arrivals given new names, where a second delivery shows as a second file.
+std::vector<CrashCase> CrashCases() {
+    std::vector<CrashCase> cases;
+    for (const DestinationKind& kind : kDestinationKinds) {
+        for (const KillPoint& point : kFileKillPoints) {
+            cases.emplace_back(point, kind, OnConflict::kReplace);
+            if (CopyNamedSourceKept(point)) cases.emplace_back(point, kind, OnConflict::kRename);
+        }
+    }
+    return cases;
+}
+
+std::string ConflictSuffix(OnConflict onConflict) {
+    return onConflict == OnConflict::kRename ? "_Renamed" : "";
+}
+
+std::string CaseName(const testing::TestParamInfo<CrashCase>& info) {
+    const auto& [point, kind, onConflict] = info.param;
+    return std::string(point.label) + "_" + kind.label + ConflictSuffix(onConflict);
+}
+
+class CrashTest : public ::testing::TestWithParam<CrashCase> {
 protected:
-    CrashTest() : m_source(m_sourceRoot / "in"), m_destination(m_destinationRoot / "out") {
+    CrashTest() {
         mkdir(m_source.c_str(), 0755);
         mkdir(m_destination.c_str(), 0755);
+        const DestinationKind& kind = std::get<DestinationKind>(GetParam());
+        if (kind.mount) m_mount.emplace(kind.mount(m_destinationRoot.Path(), m_destination));
         for (int i = 0; i < 3; ++i) {
             m_contents.push_back(MakeContent(24 << 20, 10 + i));
             WriteFile(m_source + "/" + Name(i), m_contents.back());
@@ -118,20 +212,27 @@ protected:
 
     static std::string Name(int i) { return "large" + std::to_string(i); }
 
+    TestSettings Settings(const std::string& wildcard) const {
+        return TestSettings(m_source, m_destination, wildcard)
+            .Conflict(std::get<OnConflict>(GetParam()));
+    }
+
     TempDir m_sourceRoot{"/dev/shm"};
-    TempDir m_destinationRoot{"/tmp"};  // ext4, where the syncs matter
-    const std::string m_source;
-    const std::string m_destination;
+    TempDir m_destinationRoot{"/tmp"};
+    const std::string m_source = m_sourceRoot / "in";
+    const std::string m_destination = m_destinationRoot / "out";
+    std::optional<PrivateMount> m_mount;
     std::vector<std::string> m_contents;
 };
 
 // Whatever the moment, every file is whole under its own name in the source or the
 // destination, and the destination shows no part of a file under a final name.
 TEST_P(CrashTest, EveryFileStaysWholeInOnePlace) {
-    const TestSettings settings(m_source, m_destination, "*");
+    if (m_mount && !m_mount->Mounted()) GTEST_SKIP() << m_mount->Reason();
+    const TestSettings settings = Settings("*");
     ForkedChild program([&](const std::function<void()>& ready) {
         g_ready = ready;
-        GetParam().install();
+        std::get<KillPoint>(GetParam()).install();
         RunCycle(settings);
     });
     ASSERT_TRUE(program.WaitReady()) << "the cycle ended before the moment came";
@@ -156,8 +257,7 @@ TEST_P(CrashTest, EveryFileStaysWholeInOnePlace) {
 
     // The next cycle finishes the work and clears away what the killed one held under private
     // names: a copy not yet named, a source parked to be deleted.
-    const TestSettings next(m_source, m_destination, "large*");
-    RunCycle(next);
+    RunCycle(Settings("large*"));
     EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});
     EXPECT_EQ(ListFolder(m_destination), (std::vector<std::string>{Name(0), Name(1), Name(2)}));
     for (int i = 0; i < 3; ++i) {
@@ -168,7 +268,66 @@ TEST_P(CrashTest, EveryFileStaysWholeInOnePlace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, CrashTest, ::testing::ValuesIn(kKillPoints),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Moments, CrashTest, ::testing::ValuesIn(CrashCases()), CaseName);
+
+// The moments of a link's move: its copy made under a private name, named, the source link
+// parked, deleted.
+const KillPoint kLinkKillPoints[] = {kCopyCreated, kCopyNamed, kSourceParked, kSourceDeleted};
+
+using LinkCrashCase = std::tuple<KillPoint, OnConflict>;
+
+class LinkCrashTest : public ::testing::TestWithParam<LinkCrashCase> {
+protected:
+    LinkCrashTest() {
+        mkdir(m_source.c_str(), 0755);
+        mkdir(m_destination.c_str(), 0755);
+        WriteFile(m_source + "/before", "before");
+        symlink(kTarget, (m_source + "/link").c_str());
+        WriteFile(m_source + "/later", "later");
+        g_concerns = IsLink;
+    }
+    ~LinkCrashTest() override { g_concerns = AnyEntry; }
+
+    static constexpr const char* kTarget = "../elsewhere/target";
+    TempDir m_sourceRoot{"/dev/shm"};
+    TempDir m_destinationRoot{"/tmp"};
+    const std::string m_source = m_sourceRoot / "in";
+    const std::string m_destination = m_destinationRoot / "out";
+};
+
+std::string LinkTarget(const std::string& path) {
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    return length < 0 ? "" : std::string(target, std::size_t(length));
+}
+
+// Whatever step of the link's copy the kill comes at, the next cycle leaves the link in one
+// place, and nothing under a private name in either folder; with new names for arrivals, a
+// link delivered twice would show as a second link.
+TEST_P(LinkCrashTest, TheLinkEndsInOnePlace) {
+    const TestSettings settings = TestSettings(m_source, m_destination, "*")
+                                      .Conflict(std::get<OnConflict>(GetParam()));
+    ForkedChild program([&](const std::function<void()>& ready) {
+        g_ready = ready;
+        std::get<KillPoint>(GetParam()).install();
+        RunCycle(settings);
+    });
+    ASSERT_TRUE(program.WaitReady()) << "the cycle ended before the moment came";
+    program.Kill();
+
+    RunCycle(settings);
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});
+    EXPECT_EQ(ListFolder(m_destination), (std::vector<std::string>{"before", "later", "link"}));
+    EXPECT_EQ(LinkTarget(m_destination + "/link"), kTarget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LinkCrashTest,
+                         ::testing::Combine(::testing::ValuesIn(kLinkKillPoints),
+                                            ::testing::Values(OnConflict::kReplace,
+                                                              OnConflict::kRename)),
+                         [](const auto& info) {
+                             return std::string(std::get<KillPoint>(info.param).label) +
+                                    ConflictSuffix(std::get<OnConflict>(info.param));
+                         });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +47,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     std::vector<std::string> environment = ChildEnvironment(extraEnvironment);
     std::vector<char*> argumentPointers = Pointers(arguments);
     std::vector<char*> environmentPointers = Pointers(environment);
+    const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
@@ -106,6 +110,11 @@ const std::vector<std::string>& ChildProcess::WaitForLines(std::size_t count, in
 
 void ChildProcess::Signal(int number) {
     if (!m_reaped) kill(m_pid, number);
+}
+
+bool ChildProcess::HasEnded() {
+    if (!m_reaped && waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_reaped = true;
+    return m_reaped;
 }
 
 int ChildProcess::Wait() {

@@ -6,7 +6,8 @@
 #include <vector>
 
 // A program run by a test, with its standard output and error read through pipes. The
-// destructor kills and reaps a child that is still running.
+// destructor kills and reaps a child that is still running; a test that dies without clean-up
+// takes it along.
 class ChildProcess {
 public:
     // argv[0] is the program's path. extraEnvironment holds "NAME=value" entries, and
@@ -24,6 +25,9 @@ public:
     const std::vector<std::string>& WaitForLines(std::size_t count, int guardSeconds = 60);
 
     void Signal(int number);
+
+    // Whether the child has ended, reaping it then; does not wait.
+    bool HasEnded();
 
     // Waits for the child to end, reads what is left, and returns its wait status.
     int Wait();

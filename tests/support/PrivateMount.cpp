@@ -12,6 +12,7 @@
 #include "support/ChildProcess.h"
 #include "support/FuseDaemon.h"
 #include "support/LoopDevice.h"
+#include "support/SshServer.h"
 
 namespace {
 
@@ -50,12 +51,14 @@ std::string FormatExfat(const std::string& mkfs, const std::string& image, off_t
 
 }  // namespace
 
-PrivateMount::PrivateMount(std::string at, std::unique_ptr<FuseDaemon> daemon)
-    : m_at(std::move(at)), m_daemon(std::move(daemon)) {}
+PrivateMount::PrivateMount(std::string at, std::unique_ptr<FuseDaemon> daemon,
+                           std::unique_ptr<SshServer> server)
+    : m_at(std::move(at)), m_daemon(std::move(daemon)), m_server(std::move(server)) {}
 
 PrivateMount::PrivateMount(PrivateMount&& other) noexcept
     : m_at(std::move(other.m_at)),
       m_daemon(std::move(other.m_daemon)),
+      m_server(std::move(other.m_server)),
       m_reason(std::move(other.m_reason)) {
     other.m_at.clear();
 }
@@ -102,11 +105,31 @@ PrivateMount PrivateMount::Exfat(const std::string& image, const std::string& at
     return PrivateMount(at, std::move(fuse));
 }
 
+PrivateMount PrivateMount::Sshfs(const std::string& remoteFolder, const std::string& at) {
+    const std::string client = FindTool("sshfs");
+    if (client.empty()) return Failed("sshfs is not installed (sshfs)");
+    if (access("/dev/fuse", R_OK | W_OK) != 0) return Failed(Failure("/dev/fuse"));
+    if (!EnterPrivateNamespace()) return Failed(Failure("no mount namespace of its own"));
+    auto server = std::make_unique<SshServer>();
+    if (!server->Running()) return Failed(server->Reason());
+    // -f keeps sshfs in the foreground, our child; the server's key is new each time.
+    auto fuse = std::make_unique<FuseDaemon>(
+        std::vector<std::string>{client, "-f", "-p", std::to_string(server->Port()), "-o",
+                                 "IdentityFile=" + server->ClientKey() +
+                                     ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
+                                     "BatchMode=yes,LogLevel=ERROR",
+                                 "root@127.0.0.1:" + remoteFolder, at},
+        at);
+    if (!fuse->Running()) return Failed("sshfs: " + fuse->Reason());
+    return PrivateMount(at, std::move(fuse), std::move(server));
+}
+
 PrivateMount::~PrivateMount() {
     if (m_daemon)
         m_daemon->Stop();
     else if (Mounted())
         umount2(m_at.c_str(), MNT_DETACH);
+    m_server.reset();
 }
 
 pid_t PrivateMount::DaemonPid() const {

@@ -6,6 +6,7 @@
 #include <string>
 
 class FuseDaemon;
+class SshServer;
 
 // A mount of the test's own, made in a mount namespace of the test process so that nothing
 // outside sees it and it vanishes with the process at the latest; unmounted when the object
@@ -23,6 +24,12 @@ public:
     static PrivateMount Exfat(const std::string& image, const std::string& at,
                               off_t size = 64 << 20, const std::string& options = "umask=0");
 
+    // The folder remoteFolder of this machine, reached over SFTP, at the empty folder at: an sshd
+    // of the test's own on 127.0.0.1 serves it, and sshfs mounts it with its default options. A
+    // process that writes in remoteFolder directly plays a writer on the server. Both programs
+    // are children of the test (DaemonPid() is sshfs).
+    static PrivateMount Sshfs(const std::string& remoteFolder, const std::string& at);
+
     PrivateMount(PrivateMount&& other) noexcept;
     ~PrivateMount();
     PrivateMount(const PrivateMount&) = delete;
@@ -38,10 +45,13 @@ public:
     void KillDaemon();
 
 private:
-    PrivateMount(std::string at, std::unique_ptr<FuseDaemon> daemon);
+    PrivateMount(std::string at, std::unique_ptr<FuseDaemon> daemon,
+                 std::unique_ptr<SshServer> server = nullptr);
     static PrivateMount Failed(std::string reason);
 
     std::string m_at;
     std::unique_ptr<FuseDaemon> m_daemon;
+    // Stopped only after the daemon, which is its client.
+    std::unique_ptr<SshServer> m_server;
     std::string m_reason;
 };
