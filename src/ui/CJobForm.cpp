@@ -23,6 +23,7 @@
 #include "config/UpdateIniFile.h"
 #include "platform/PathExists.h"
 #include "platform/UserFolders.h"
+#include "ui/MessageBoxes.h"
 
 namespace {
 
@@ -208,7 +209,9 @@ void CJobForm::Save() {
         const std::string value = FieldValue(key.name);
         if (m_bNew || value != m_initialValues[key.name]) values.emplace_back(key.name, value);
     }
-    if (!UpdateIniFile(path, values, refusal)) return Refuse(refusal);
+    std::string notice;
+    if (!UpdateIniFile(path, values, refusal, notice)) return Refuse(refusal);
+    if (!notice.empty()) ShowWarningBox(this, ToText(notice));
     m_strName = name;
     accept();
 }
