@@ -105,6 +105,7 @@ void CJobForm::Build(bool isNew) {
         }
     }
     m_pRefusal = new QLabel(this);
+    m_pRefusal->setTextFormat(Qt::PlainText);
     m_pRefusal->setWordWrap(true);
     m_pRefusal->setStyleSheet(QStringLiteral("color: #b00000"));
     m_pRefusal->hide();

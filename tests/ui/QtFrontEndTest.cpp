@@ -160,6 +160,10 @@ TEST_F(QtFrontEndTest, StartUpMessagesAreModalWarningBoxesWithOkOnly) {
          {m_dir / "missing.ini"},
          QString::fromStdString("Unable to open the specified configuration file \"" +
                                 m_dir / "missing.ini" + "\"")},
+        {"markup in the path",
+         {m_dir / "<i>missing<i>.ini"},
+         QString::fromStdString("Unable to open the specified configuration file \"" +
+                                m_dir / "<i>missing<i>.ini" + "\"")},
     };
     for (const auto& c : cases) {
         ModalBoxAnswerer answerer([&c](QWidget& modal) {
