@@ -176,3 +176,23 @@ TEST_F(QtFrontEndTest, StartUpMessagesAreModalWarningBoxesWithOkOnly) {
         EXPECT_EQ(FindMainFrame(), nullptr) << c.why << ": the window outlived the refusal";
     }
 }
+
+// The end of the session while start-up shows its refusal: the box closes and the program ends
+// as the refusal does, before the windows are made and after.
+TEST_F(QtFrontEndTest, TheEndOfTheSessionClosesARefusalAndEndsWithIt) {
+    const struct {
+        const char* how;
+        int signal;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"SIGTERM, no configuration path", SIGTERM, {}},
+        {"SIGTERM, missing configuration file", SIGTERM, {m_dir / "missing.ini"}},
+        {"SIGINT, missing configuration file", SIGINT, {m_dir / "missing.ini"}},
+    };
+    for (const auto& c : cases) {
+        ModalBoxAnswerer signalInstead([&c](QWidget&) { EndWithSignal(c.signal); });
+        EXPECT_EQ(RunProgram(c.arguments), 1) << c.how;
+        EXPECT_TRUE(signalInstead.WasAnswered()) << c.how << ": no refusal was shown";
+        EXPECT_EQ(FindMainFrame(), nullptr) << c.how << ": the window outlived the refusal";
+    }
+}
