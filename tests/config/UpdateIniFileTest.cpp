@@ -2,8 +2,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -405,4 +407,29 @@ TEST_F(UpdateIniFileTest, KeepsTheOwnerAndTheGroupOrSaysWhy) {
         EXPECT_EQ(status.st_mode & 07777, c.mode) << c.name << std::oct << ": " << status.st_mode;
         EXPECT_NE(ReadFile(Path()).find("ScanTime=5"), std::string::npos) << c.name;
     }
+}
+
+// A job shared with one more user through an access list keeps the list.
+TEST_F(UpdateIniFileTest, KeepsTheAccessList) {
+    const char* const name = "system.posix_acl_access";
+    // As the kernel stores it: the owner may read and write, user 4321 and the mask read,
+    // the group and others nothing.
+    const char entries[] = {2,    0, 0, 0,                             // version
+                            1,    0, 6, 0, -1,         -1,   -1, -1,   // owner
+                            2,    0, 4, 0, char(0xe1), 0x10, 0,  0,    // user 4321
+                            4,    0, 0, 0, -1,         -1,   -1, -1,   // group
+                            0x10, 0, 4, 0, -1,         -1,   -1, -1,   // mask
+                            0x20, 0, 0, 0, -1,         -1,   -1, -1};  // others
+    const std::string list(entries, sizeof entries);
+    WriteFile(Path(), Good(m_dir.Path()));
+    if (setxattr(Path().c_str(), name, list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    std::string error;
+    ASSERT_TRUE(Update(Path(), {{"ScanTime", "5"}}, error)) << error;
+    char held[256];
+    const ssize_t size = getxattr(Path().c_str(), name, held, sizeof held);
+    EXPECT_EQ(size > 0 ? std::string(held, std::size_t(size)) : "", list);
+    struct stat status;
+    ASSERT_EQ(stat(Path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
