@@ -102,10 +102,11 @@ std::string IdPart(const std::string& title) {
 }
 
 // Replaced whole, so that a login never meets half an entry; errno tells why it failed.
+// The entry is the user's own, in the user's own folder: no owner or group of another to keep.
 bool WriteEntry(const std::string& path, const std::string& text) {
-    std::string error;
+    std::string error, notice;
     return MakeFolders(path.substr(0, path.find_last_of('/'))) &&
-           ReplaceFileText(path, text, error);
+           ReplaceFileText(path, text, error, notice);
 }
 
 int RefuseWithoutHome() {

@@ -43,7 +43,7 @@ std::vector<JobEntry> ListJobs(const std::string& folder) {
         const std::string name = entry->d_name;
         struct stat status;
         if (name.size() <= kExtension.size() || !name.ends_with(kExtension) || name[0] == '.' ||
-            Sys().fstatat(folderFd.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            Sys().fstatat(folderFd.Get(), name.c_str(), &status, 0) != 0 ||
             !S_ISREG(status.st_mode))
             continue;
         const std::string path = JoinPath(folder, name);

@@ -19,8 +19,9 @@ std::string JobNameOf(const std::string& path);
 // $XDG_CONFIG_HOME/sorvane (~/.config/sorvane); empty when there is no home folder.
 std::string GetJobFolder();
 
-// The regular files NAME.ini in the folder, by name in byte order; hidden files and symbolic
-// links are passed over. Empty when the folder does not exist or cannot be read.
+// The regular files NAME.ini in the folder, by name in byte order, also where NAME.ini is a
+// symbolic link to a job kept elsewhere; hidden files are passed over. Empty when the folder
+// does not exist or cannot be read.
 std::vector<JobEntry> ListJobs(const std::string& folder);
 
 // Whether name can name a new job's file: not empty, no "/", no control character, not

@@ -1,12 +1,18 @@
 #include "config/UpdateIniFile.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "config/CIniFile.h"
 #include "config/CSettings.h"
 #include "config/IniLine.h"
 #include "platform/FileText.h"
+#include "platform/SysCalls.h"
 
 namespace {
 
@@ -35,6 +41,26 @@ std::vector<Line> SplitLines(std::string_view text) {
         text.remove_prefix(std::min(text.size(), length + 1));
     }
     return lines;
+}
+
+// The file that path names: the target of a link there, read once, else path itself. A
+// relative target is taken from the link's folder.
+bool LinkedFile(const std::string& path, std::string& file, std::string& error) {
+    char target[PATH_MAX];
+    const ssize_t length = Sys().readlinkat(AT_FDCWD, path.c_str(), target, sizeof target);
+    if (length < 0 && (errno == EINVAL || errno == ENOENT)) {
+        file = path;
+        return true;
+    }
+    if (length < 0 || std::size_t(length) == sizeof target) {
+        if (length >= 0) errno = ENAMETOOLONG;
+        error = "Unable to read \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    file.assign(target, std::size_t(length));
+    const std::size_t slash = path.find_last_of('/');
+    if (file.front() != '/' && slash != std::string::npos) file = path.substr(0, slash + 1) + file;
+    return true;
 }
 
 }  // namespace
@@ -91,16 +117,18 @@ std::string UpdatedIniText(const std::string& text, const IniValues& values) {
     return result;
 }
 
-bool UpdateIniFile(const std::string& path, const IniValues& values, std::string& error) {
+bool UpdateIniFile(const std::string& path, const IniValues& values, std::string& error,
+                   std::string& notice) {
+    notice.clear();
     for (const auto& [key, value] : values)
         if (value.find_first_of(std::string_view("\n\0", 2)) != std::string::npos) {
             error = "The " + key + " cannot hold a line break or a zero byte";
             return false;
         }
-    std::string text;
-    if (!ReadFileText(path, text, error)) return false;
+    std::string file, text;
+    if (!LinkedFile(path, file, error) || !ReadFileText(file, text, error)) return false;
     const std::string updated = UpdatedIniText(text, values);
     CSettings settings;
     return settings.ReadSettings(CIniFile::FromText(updated), error) &&
-           ReplaceFileText(path, updated, error);
+           ReplaceFileText(file, updated, error, notice);
 }

@@ -19,5 +19,9 @@ std::string UpdatedIniText(const std::string& text, const IniValues& values);
 // replaces it atomically, unless the program would refuse to start with the result: then false
 // with the message the start would show, and the file stays as it was. A value holding a line
 // break or a zero byte, which no INI line can carry, is refused too; so is a file that cannot
-// be read or written, with the reason.
-bool UpdateIniFile(const std::string& path, const IniValues& values, std::string& error);
+// be read or written, with the reason. A symbolic link at path is read once, and the file it
+// names is the one read and replaced, in its own folder: the link stays. The file keeps its
+// owner, group, permissions and access control list; what it cannot keep is said in notice,
+// empty otherwise.
+bool UpdateIniFile(const std::string& path, const IniValues& values, std::string& error,
+                   std::string& notice);

@@ -28,6 +28,7 @@ CChooserDlg::CChooserDlg(std::string folder, QWidget* parent)
                                  ? tr("Neither XDG_CONFIG_HOME nor HOME names a folder for jobs.")
                                  : tr("Jobs in %1:").arg(Shown(m_strFolder)),
                              this);
+    where->setTextFormat(Qt::PlainText);
     layout->addWidget(where);
     m_pList = new QTreeWidget(this);
     m_pList->setColumnCount(2);

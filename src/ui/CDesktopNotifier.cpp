@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "ui/Markup.h"
+
 CDesktopNotifier::CDesktopNotifier(QObject* parent) : QObject(parent) {}
 
 void CDesktopNotifier::Notify(const QString& title, const QString& text, int timeout,
@@ -23,9 +25,11 @@ void CDesktopNotifier::Send(const Notification& notification) {
         QStringLiteral("org.freedesktop.Notifications"),
         QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    // Application name, id to replace, icon, title, text, no actions, no hints, timeout.
-    call << m_strApplicationName << m_nShownId << notification.iconName << notification.title
-         << notification.text << QStringList() << QVariantMap() << notification.timeout;
+    // Application name, id to replace, icon, title, text, no actions, no hints, timeout. Servers
+    // read the text as markup, and some the application name too; the title is plain text.
+    call << EscapedMarkup(m_strApplicationName) << m_nShownId << notification.iconName
+         << notification.title << EscapedMarkup(notification.text) << QStringList() << QVariantMap()
+         << notification.timeout;
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     m_bWaiting = true;

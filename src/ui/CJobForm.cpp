@@ -23,6 +23,7 @@
 #include "config/UpdateIniFile.h"
 #include "platform/PathExists.h"
 #include "platform/UserFolders.h"
+#include "ui/MessageBoxes.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void CJobForm::Build(bool isNew) {
         }
     }
     m_pRefusal = new QLabel(this);
+    m_pRefusal->setTextFormat(Qt::PlainText);
     m_pRefusal->setWordWrap(true);
     m_pRefusal->setStyleSheet(QStringLiteral("color: #b00000"));
     m_pRefusal->hide();
@@ -208,7 +210,9 @@ void CJobForm::Save() {
         const std::string value = FieldValue(key.name);
         if (m_bNew || value != m_initialValues[key.name]) values.emplace_back(key.name, value);
     }
-    if (!UpdateIniFile(path, values, refusal)) return Refuse(refusal);
+    std::string notice;
+    if (!UpdateIniFile(path, values, refusal, notice)) return Refuse(refusal);
+    if (!notice.empty()) ShowWarningBox(this, ToText(notice));
     m_strName = name;
     accept();
 }

@@ -14,7 +14,8 @@ struct SettingKey;
 // the field's kind chosen by the key (a folder picker, seconds, a switch, a choice, else text).
 // Save checks what it would write as a start would, shows the refusal in the form and writes
 // nothing then; otherwise it writes the file atomically, changing only the keys whose value
-// was changed and keeping everything else the file holds.
+// was changed and keeping everything else the file holds. What the file could not keep (its
+// group, its owner) is said in a warning box after saving.
 class CJobForm : public QDialog {
     Q_OBJECT
 

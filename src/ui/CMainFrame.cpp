@@ -36,6 +36,7 @@ CMainFrame::CMainFrame(TrayKind trayKind, QWidget* parent)
       m_trayIcon(trayKind),
       m_pView(new CSorvaneView(this)),
       m_pStatusLabel(new QLabel(this)) {
+    m_pStatusLabel->setTextFormat(Qt::PlainText);
     setCentralWidget(m_pView);
     BuildMenuBar();
     statusBar()->addWidget(m_pStatusLabel, 1);

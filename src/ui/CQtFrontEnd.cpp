@@ -67,8 +67,11 @@ void CQtFrontEnd::HideMainWindow() {
 }
 
 void CQtFrontEnd::RunMessageLoop(const std::function<void()>& reload) {
+    if (m_bEndedBeforeLoop) return;
     m_reload = reload;
+    m_bInMessageLoop = true;
     QApplication::exec();
+    m_bInMessageLoop = false;
     m_reload = nullptr;
 }
 
@@ -90,10 +93,14 @@ void CQtFrontEnd::OnSignal() {
         if (m_reload) m_reload();
         return;
     }
-    if (m_pFrame)
+    if (m_bInMessageLoop) {
         m_pFrame->EndSession();
-    else
-        QCoreApplication::quit();
+        return;
+    }
+    // Before the message loop, which a quit would not reach: the signal came while start-up
+    // showed a box, its refusal. The box closes, and the program ends where start-up returns.
+    m_bEndedBeforeLoop = true;
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
 }
 
 void CQtFrontEnd::OnCommitData(QSessionManager& manager) {

@@ -11,7 +11,8 @@ class QSessionManager;
 
 // The desktop front end: the main window with its tray icon, message boxes on screen (and on
 // standard error), the end of the session from the session manager or from SIGTERM or SIGINT,
-// which shuts down without asking, and a reload on SIGHUP.
+// which shuts down without asking (and closes a refusal's box at start-up, which then ends the
+// program as the refusal does), and a reload on SIGHUP.
 class CQtFrontEnd : public QObject, public IFrontEnd {
     Q_OBJECT
 public:
@@ -35,4 +36,7 @@ private:
     CTrayWatcher* m_pTrayWatcher = nullptr;  // a child of the frame
     QSocketNotifier* m_pSignalNotifier = nullptr;
     std::function<void()> m_reload;  // while the message loop runs
+    bool m_bInMessageLoop = false;
+    // SIGTERM or SIGINT came before the message loop ran: it does not run.
+    bool m_bEndedBeforeLoop = false;
 };

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QtEndian>
 
+#include "ui/Markup.h"
+
 namespace {
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -88,7 +90,8 @@ void CStatusNotifierItem::SetToolTip(const QString& tip) {
 }
 
 CStatusNotifierToolTip CStatusNotifierItem::GetToolTip() const {
-    return {QString(), m_pixmaps, m_strTipTitle, m_strTipText};
+    // Hosts read the text as markup.
+    return {QString(), m_pixmaps, m_strTipTitle, EscapedMarkup(m_strTipText)};
 }
 
 void CStatusNotifierItem::SetEnabled(bool enabled) {

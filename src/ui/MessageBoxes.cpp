@@ -11,6 +11,8 @@ QMessageBox::StandardButton Exec(QWidget* parent, QMessageBox::Icon icon, const 
                                  QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, QStringLiteral("Sorvane"), text, buttons, parent);
+    // A name or a path in the text is text, whatever it holds.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     box.setWindowModality(Qt::ApplicationModal);
     return static_cast<QMessageBox::StandardButton>(box.exec());

@@ -5,7 +5,7 @@
 class QString;
 class QWidget;
 
-// The program's message boxes: modal, captioned "Sorvane".
+// The program's message boxes: modal, captioned "Sorvane", their text plain text.
 
 // OK only, with the warning icon.
 void ShowWarningBox(QWidget* parent, const QString& text);

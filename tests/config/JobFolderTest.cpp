@@ -19,10 +19,15 @@ TEST(JobFolder, ListsTheRegularIniFilesByNameWithTheirFolders) {
     WriteFile(dir / ".ini", "");
     WriteFile(dir / "a.ini.12-0", "");
     std::filesystem::create_directories(dir / "folder.ini");
-    ASSERT_EQ(symlink((dir / "a.ini").c_str(), (dir / "link.ini").c_str()), 0);
+    // A job kept elsewhere, linked in; links that lead to no regular file are no jobs.
+    std::filesystem::create_directories(dir / "kept");
+    WriteFile(dir / "kept/job.ini", "[General]\nSourcePath=/kept\n");
+    ASSERT_EQ(symlink("kept/job.ini", (dir / "linked.ini").c_str()), 0);
+    ASSERT_EQ(symlink("missing.ini", (dir / "dangling.ini").c_str()), 0);
+    ASSERT_EQ(symlink("folder.ini", (dir / "folder link.ini").c_str()), 0);
 
     const std::vector<JobEntry> jobs = ListJobs(dir.Path());
-    ASSERT_EQ(jobs.size(), 3u);
+    ASSERT_EQ(jobs.size(), 4u);
     EXPECT_EQ(jobs[0].name, "a");
     EXPECT_EQ(jobs[0].path, dir / "a.ini");
     EXPECT_EQ(jobs[0].sourcePath, "/in");
@@ -31,6 +36,9 @@ TEST(JobFolder, ListsTheRegularIniFilesByNameWithTheirFolders) {
     EXPECT_EQ(jobs[1].sourcePath, "/in b");
     EXPECT_EQ(jobs[1].destinationPath, "/out");
     EXPECT_EQ(jobs[2].name, "line\nbreak");
+    EXPECT_EQ(jobs[3].name, "linked");
+    EXPECT_EQ(jobs[3].path, dir / "linked.ini");
+    EXPECT_EQ(jobs[3].sourcePath, "/kept");
     EXPECT_TRUE(ListJobs(dir / "missing").empty());
 }
 

@@ -272,6 +272,11 @@ start_notification_capture() {
 }
 notification_count() { grep -c 'member=Notify' "$work/monitor.log" || true; }
 notifications_at_least() { [ "$(notification_count)" -ge "$1" ]; }
+# markup TEXT: the text as a notification's body carries it, escaped so that it shows as it is.
+markup() {
+    printf '%s' "$1" | sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g' \
+        -e "s/'/\\&#39;/g"
+}
 
 # notifications_in MONITOR_LOG: each Notify call that dbus-monitor wrote there, one a line: the
 # id it replaces, the id its reply gives, its title, its text (its lines joined by "\n") and the

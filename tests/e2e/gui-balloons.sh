@@ -22,6 +22,8 @@ rmdir "$work/source"
 warning="The source path \"$work/source\" is not accessible! I will try again in 1 seconds."
 reason="Reason: No such file or directory (opening the folder)"
 again="The source path \"$work/source\" is accessible again"
+warning_markup=$(markup "$warning")
+again_markup=$(markup "$again")
 
 log_count() { grep -c -F "$1" "$log_file" || true; }
 log_count_at_least() { [ "$(log_count "$1")" -ge "$2" ]; }
@@ -40,7 +42,7 @@ every=$(notification_count)
 [ "$every" -le "$(log_count "$warning")" ] ||
     fail "$every notifications for $(log_count "$warning") warnings"
 for i in $(seq 1 "$every"); do
-    [ "$(notification "$i" | cut -f3-4)" = "\"Warning\"	\"$warning\\n$reason\"" ] ||
+    [ "$(notification "$i" | cut -f3-4)" = "\"Warning\"	\"$warning_markup\\n$reason\"" ] ||
         fail "notification $i is not the warning with its reason: $(notification "$i")"
 done
 
@@ -53,7 +55,7 @@ wait_until 30 log_count_at_least "$warning" 11 || fail "fewer than eleven scans"
 sleep 0.5  # lets a notification of the last scan arrive, were it raised
 [ "$(notification_count)" = $((every + 1)) ] ||
     fail "Notify=news: $(($(notification_count) - every)) notifications in eleven scans"
-[ "$(notification $((every + 1)) | cut -f3-4)" = "\"Warning\"	\"$warning\\n$reason\"" ] ||
+[ "$(notification $((every + 1)) | cut -f3-4)" = "\"Warning\"	\"$warning_markup\\n$reason\"" ] ||
     fail "Notify=news: not the warning with its reason: $(notification $((every + 1)))"
 
 mkdir "$work/source"
@@ -63,7 +65,7 @@ scans=$(log_count "file(s) moved")
 wait_until 15 log_count_at_least "file(s) moved" $((scans + 2)) || fail "the scans stopped"
 [ "$(notification_count)" = $((every + 2)) ] ||
     fail "Notify=news: $(($(notification_count) - every - 2)) notifications after the folder came back"
-[ "$(notification $((every + 2)) | cut -f3-4)" = "\"Information\"	\"$again\"" ] ||
+[ "$(notification $((every + 2)) | cut -f3-4)" = "\"Information\"	\"$again_markup\"" ] ||
     fail "not the notification that the source is back: $(notification $((every + 2)))"
 kill -TERM "$sorvane_pid"
 expect_shutdown SIGTERM

@@ -72,7 +72,7 @@ notifications_in "$work/monitor.log" >"$work/notifications"
 first=$(sed -n 1p "$work/notifications")
 second=$(sed -n 2p "$work/notifications")
 [ "$(cut -f3 <<<"$first")" = '"Warning"' ] || fail "the notification is not titled \"Warning\": $first"
-[ "$(cut -f4 <<<"$first")" = "\"$warning\\n$reason\"" ] ||
+[ "$(cut -f4 <<<"$first")" = "\"$(markup "$warning")\\n$reason\"" ] ||
     fail "the notification does not carry the warning and its reason: $first"
 [ "$(cut -f1 <<<"$first")" = 0 ] || fail "the first notification replaces another: $first"
 [ -n "$(cut -f2 <<<"$first")" ] && [ "$(cut -f1 <<<"$second")" = "$(cut -f2 <<<"$first")" ] ||

@@ -101,7 +101,7 @@ within_two_seconds "icon registered with the host that came" registered_item
 item=$(registered_item)
 wait_until 10 main_window_hidden || fail "the window did not go to the host that came"
 wait_until 15 notified || fail "the next warning was no notification"
-notifications_in "$work/monitor.log" | cut -f4 | grep -q -x -F "\"$warning\\n$reason\"" ||
+notifications_in "$work/monitor.log" | cut -f4 | grep -q -x -F "\"$(markup "$warning")\\n$reason\"" ||
     fail "the notification does not carry the warning and its reason"
 # The host asks for the menu where the user clicked; the program draws it there.
 bus_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.ContextMenu \

@@ -88,11 +88,11 @@ TestUser::~TestUser() {
     }
 }
 
-int TestUser::Run(const std::function<int()>& body) const {
+int TestUser::Run(const std::function<int()>& body, const std::vector<gid_t>& groups) const {
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(m_gid, m_gid, m_gid) != 0 ||
+        if (setgroups(groups.size(), groups.data()) != 0 || setresgid(m_gid, m_gid, m_gid) != 0 ||
             setresuid(m_uid, m_uid, m_uid) != 0)
             _exit(kNotBecome);
         // The user's own runtime folder, as a user without a session has it: the test run's

@@ -23,12 +23,13 @@ public:
     uid_t Uid() const { return m_uid; }
     gid_t Gid() const { return m_gid; }
 
-    // Runs body in a forked child that has become this user, with no supplementary groups and
-    // so no capabilities, and ends with _exit(body()). Returns the child's wait status: 0 when
-    // body returned 0, an exit status of kNotBecome when the child could not become the user.
+    // Runs body in a forked child that has become this user, with no capabilities and no
+    // supplementary groups but the given ones, and ends with _exit(body()). Returns the child's
+    // wait status: 0 when body returned 0, an exit status of kNotBecome when the child could not
+    // become the user.
     // Test assertions inside body do not reach the test: report through the result.
     static constexpr int kNotBecome = 125;
-    int Run(const std::function<int()>& body) const;
+    int Run(const std::function<int()>& body, const std::vector<gid_t>& groups = {}) const;
 
     // The start of a command line that runs the rest of it as this user:
     // {"/usr/bin/setpriv", "--reuid=U", "--regid=G", "--clear-groups", "--"}.

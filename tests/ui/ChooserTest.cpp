@@ -161,23 +161,38 @@ TEST_F(ChooserTest, EditKeepsWhatTheFormDoesNotShow) {
                                  "\nDestinationPath=" + m_dir / "out" +
                                  "\nWildCard=*.txt\nMine=kept\n\n[Other]\nScanTime=1\n";
     std::filesystem::create_directories(JobFolder());
-    WriteFile(JobFolder() + "/edited.ini", original);
-    CChooserDlg chooser(JobFolder());
-    ASSERT_EQ(chooser.GetList()->topLevelItemCount(), 1);
-    ModalBoxAnswerer formAnswerer([&](QWidget& formWindow) {
-        auto* form = qobject_cast<CJobForm*>(&formWindow);
-        ASSERT_NE(form, nullptr);
-        EXPECT_TRUE(form->GetNameField()->isReadOnly());
-        EXPECT_EQ(form->GetNameField()->text(), "edited");
-        EXPECT_EQ(qobject_cast<QLineEdit*>(form->GetField("WildCard"))->text(), "*.txt");
-        qobject_cast<QSpinBox*>(form->GetField("ScanTime"))->setValue(30);
-        SaveScreenshot(*form, "job-form");
-        QTest::mouseClick(ButtonOf(*form, "Save"), Qt::LeftButton);
-    });
-    QTest::mouseClick(ButtonOf(chooser, "Edit..."), Qt::LeftButton);
-    std::string expected = original;
-    expected.insert(expected.find("\n[Other]"), "ScanTime=30\n");
-    EXPECT_EQ(ReadFile(JobFolder() + "/edited.ini"), expected);
+    // A job of the folder's own, and one kept elsewhere and linked in: listed, and saved
+    // where the link leads, the link staying.
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"own file", JobFolder() + "/edited.ini"},
+        {"linked file", m_dir / "kept.ini"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(c.file, original);
+        if (c.file != JobFolder() + "/edited.ini")
+            std::filesystem::create_symlink(c.file, JobFolder() + "/edited.ini");
+        CChooserDlg chooser(JobFolder());
+        ASSERT_EQ(chooser.GetList()->topLevelItemCount(), 1) << c.name;
+        ModalBoxAnswerer formAnswerer([&](QWidget& formWindow) {
+            auto* form = qobject_cast<CJobForm*>(&formWindow);
+            ASSERT_NE(form, nullptr);
+            EXPECT_TRUE(form->GetNameField()->isReadOnly());
+            EXPECT_EQ(form->GetNameField()->text(), "edited");
+            EXPECT_EQ(qobject_cast<QLineEdit*>(form->GetField("WildCard"))->text(), "*.txt");
+            qobject_cast<QSpinBox*>(form->GetField("ScanTime"))->setValue(30);
+            SaveScreenshot(*form, "job-form");
+            QTest::mouseClick(ButtonOf(*form, "Save"), Qt::LeftButton);
+        });
+        QTest::mouseClick(ButtonOf(chooser, "Edit..."), Qt::LeftButton);
+        std::string expected = original;
+        expected.insert(expected.find("\n[Other]"), "ScanTime=30\n");
+        EXPECT_EQ(ReadFile(c.file), expected) << c.name;
+        EXPECT_EQ(chooser.GetList()->topLevelItemCount(), 1) << c.name;
+        std::filesystem::remove(JobFolder() + "/edited.ini");
+    }
 }
 
 // What the form refuses before anything is written.

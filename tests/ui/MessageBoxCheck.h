@@ -5,8 +5,8 @@
 
 class QWidget;
 
-// How one of the program's message boxes must look; every one is captioned "Sorvane" and is
-// application modal.
+// How one of the program's message boxes must look; every one is captioned "Sorvane", is
+// application modal and shows its text as plain text.
 struct ExpectedMessageBox {
     QString text;
     QMessageBox::Icon icon;

@@ -160,6 +160,10 @@ TEST_F(QtFrontEndTest, StartUpMessagesAreModalWarningBoxesWithOkOnly) {
          {m_dir / "missing.ini"},
          QString::fromStdString("Unable to open the specified configuration file \"" +
                                 m_dir / "missing.ini" + "\"")},
+        {"markup in the path",
+         {m_dir / "<i>missing<i>.ini"},
+         QString::fromStdString("Unable to open the specified configuration file \"" +
+                                m_dir / "<i>missing<i>.ini" + "\"")},
     };
     for (const auto& c : cases) {
         ModalBoxAnswerer answerer([&c](QWidget& modal) {
@@ -170,5 +174,25 @@ TEST_F(QtFrontEndTest, StartUpMessagesAreModalWarningBoxesWithOkOnly) {
         EXPECT_EQ(RunProgram(c.arguments), 1) << c.why;
         EXPECT_TRUE(answerer.WasAnswered()) << c.why;
         EXPECT_EQ(FindMainFrame(), nullptr) << c.why << ": the window outlived the refusal";
+    }
+}
+
+// The end of the session while start-up shows its refusal: the box closes and the program ends
+// as the refusal does, before the windows are made and after.
+TEST_F(QtFrontEndTest, TheEndOfTheSessionClosesARefusalAndEndsWithIt) {
+    const struct {
+        const char* how;
+        int signal;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"SIGTERM, no configuration path", SIGTERM, {}},
+        {"SIGTERM, missing configuration file", SIGTERM, {m_dir / "missing.ini"}},
+        {"SIGINT, missing configuration file", SIGINT, {m_dir / "missing.ini"}},
+    };
+    for (const auto& c : cases) {
+        ModalBoxAnswerer signalInstead([&c](QWidget&) { EndWithSignal(c.signal); });
+        EXPECT_EQ(RunProgram(c.arguments), 1) << c.how;
+        EXPECT_TRUE(signalInstead.WasAnswered()) << c.how << ": no refusal was shown";
+        EXPECT_EQ(FindMainFrame(), nullptr) << c.how << ": the window outlived the refusal";
     }
 }
