@@ -197,6 +197,18 @@ std::string CaseName(const testing::TestParamInfo<CrashCase>& info) {
     return std::string(point.label) + "_" + kind.label + ConflictSuffix(onConflict);
 }
 
+// Runs a cycle in a forked copy of the test, which stops at the moment point gives, and kills it
+// there.
+void KillCycleAt(const KillPoint& point, const TestSettings& settings) {
+    ForkedChild program([&](const std::function<void()>& ready) {
+        g_ready = ready;
+        point.install();
+        RunCycle(settings);
+    });
+    ASSERT_TRUE(program.WaitReady()) << "the cycle ended before the moment came";
+    program.Kill();
+}
+
 class CrashTest : public ::testing::TestWithParam<CrashCase> {
 protected:
     CrashTest() {
@@ -230,13 +242,8 @@ protected:
 TEST_P(CrashTest, EveryFileStaysWholeInOnePlace) {
     if (m_mount && !m_mount->Mounted()) GTEST_SKIP() << m_mount->Reason();
     const TestSettings settings = Settings("*");
-    ForkedChild program([&](const std::function<void()>& ready) {
-        g_ready = ready;
-        std::get<KillPoint>(GetParam()).install();
-        RunCycle(settings);
-    });
-    ASSERT_TRUE(program.WaitReady()) << "the cycle ended before the moment came";
-    program.Kill();
+    KillCycleAt(std::get<KillPoint>(GetParam()), settings);
+    if (HasFatalFailure()) return;
 
     for (int i = 0; i < 3; ++i) {
         const std::string inSource = m_source + "/" + Name(i);
@@ -307,13 +314,8 @@ std::string LinkTarget(const std::string& path) {
 TEST_P(LinkCrashTest, TheLinkEndsInOnePlace) {
     const TestSettings settings = TestSettings(m_source, m_destination, "*")
                                       .Conflict(std::get<OnConflict>(GetParam()));
-    ForkedChild program([&](const std::function<void()>& ready) {
-        g_ready = ready;
-        std::get<KillPoint>(GetParam()).install();
-        RunCycle(settings);
-    });
-    ASSERT_TRUE(program.WaitReady()) << "the cycle ended before the moment came";
-    program.Kill();
+    KillCycleAt(std::get<KillPoint>(GetParam()), settings);
+    if (HasFatalFailure()) return;
 
     RunCycle(settings);
     EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{});

@@ -13,6 +13,7 @@
 #include "mover/CCycleMemory.h"
 #include "mover/CScanCycle.h"
 #include "platform/Clock.h"
+#include "platform/SysCalls.h"
 #include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
@@ -130,6 +131,25 @@ TEST_P(SettleTest, ChangeTimeAheadOfTheClockSettlesAsSeen) {
     g_steady += std::chrono::seconds(1);
     EXPECT_EQ(Cycle().moved, 1);
     EXPECT_EQ(ReadFile(m_destination + "/report.dat"), "part 1;part 2;");
+}
+
+// Where the file system may answer from a cache and keeps a server's whole-second times (FUSE,
+// network), an old change time proves nothing either: the file waits until this mover has seen
+// it unchanged for the settle time.
+TEST_P(SettleTest, OnAFileSystemThatPromisesLittleSettlesAsSeen) {
+    const ScopedSysCalls restore;
+    Sys().fstatfs = [](int fd, struct statfs* status) {
+        const int result = RealSysCalls().fstatfs(fd, status);
+        status->f_type = 0x65735546;  // FUSE
+        return result;
+    };
+    ScopedClock clock(3600);
+    WriteFile(m_file, "from a server");
+
+    EXPECT_EQ(Cycle().moved, 0);
+    g_steady += std::chrono::seconds(2);
+    EXPECT_EQ(Cycle().moved, 1);
+    EXPECT_EQ(ReadFile(m_destination + "/report.dat"), "from a server");
 }
 
 // A FIFO never moves, and says so once, not at every cycle.
