@@ -126,6 +126,11 @@ void CSorvaneDoc::ApplyToWorker() {
 void CSorvaneDoc::TakeReloadedSettings() {
     std::lock_guard<std::mutex> lock(m_settingsMutex);
     if (!m_pReloaded) return;
+    // A folder given by another path may rightly be on another file system: only one that keeps
+    // its path and changes file system has lost its own.
+    if (m_pReloaded->GetSourcePath() != m_settings.GetSourcePath()) m_cycleMemory.sourceDevice = 0;
+    if (m_pReloaded->GetDestinationPath() != m_settings.GetDestinationPath())
+        m_cycleMemory.destinationDevice = 0;
     m_settings = std::move(*m_pReloaded);
     m_pReloaded.reset();
     ++m_nSettingsVersion;

@@ -13,6 +13,9 @@ class CIniFile {
 public:
     // The length ReadString cuts values to.
     static constexpr std::size_t kMaxValueLength = 254;
+    // How much of a line is kept as it is read. A longer line reads as the whole line does, but
+    // what ReadWholeString and ReadKeyNames give of it is cut to about this length.
+    static constexpr std::size_t kKeptLineLength = 65536;
 
     explicit CIniFile(std::string path) : m_strPath(std::move(path)) {}
 
@@ -26,6 +29,7 @@ public:
     std::string ReadString(const std::string& key, const std::string& section) const;
 
     // The same value before it is cut, so that a caller can tell a cut value from a whole one.
+    // Of a line longer than kKeptLineLength that is its start and its last character.
     std::string ReadWholeString(const std::string& key, const std::string& section) const;
 
     // The names of the keys in the section, as the file spells them, in the file's order.

@@ -20,7 +20,8 @@ struct CCycleMemory {
     CProblemNotices problems;
     // Files passed over while they keep changing, and since when.
     CHeldBack heldBack;
-    // The file systems the folders were on at the first cycle that reached them; 0: not yet.
+    // The file systems the folders were on at the first cycle that reached them by their present
+    // paths; 0: not yet.
     dev_t sourceDevice = 0;
     dev_t destinationDevice = 0;
     bool deviceChangeReported = false;

@@ -120,10 +120,8 @@ bool CScanCycle::FoldersOnTheirFileSystems(const CFolderPair& folders) {
     struct stat source, destination;
     if (!folders.GetStatus(source, destination)) return true;
     CCycleMemory& memory = *m_pMemory;
-    if (memory.sourceDevice == 0) {
-        memory.sourceDevice = source.st_dev;
-        memory.destinationDevice = destination.st_dev;
-    }
+    if (memory.sourceDevice == 0) memory.sourceDevice = source.st_dev;
+    if (memory.destinationDevice == 0) memory.destinationDevice = destination.st_dev;
     const bool sourceMoved = source.st_dev != memory.sourceDevice;
     const bool destinationMoved = destination.st_dev != memory.destinationDevice;
     if (!sourceMoved && !destinationMoved) {

@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/ILockWait.h"
 #include "platform/SysCalls.h"
+#include "platform/UserFolders.h"
 
 namespace {
 
@@ -68,20 +69,12 @@ void CNamedLock::Release() {
     m_hFile = -1;
 }
 
-std::string CNamedLock::Folder() {
-    return FolderFor(std::getenv("XDG_RUNTIME_DIR"), geteuid());
-}
+namespace {
 
-// /tmp is only the last resort: any user may make /tmp/sorvane-<uid> first, and the lock is then
-// refused. Only root may make a folder in /run, and other users have no folder of their own
-// that is sure to exist without a session.
-std::string CNamedLock::FolderFor(const char* runtime, uid_t euid) {
-    if (runtime && *runtime) return std::string(runtime) + "/sorvane";
-    if (euid == 0) return "/run/sorvane";
+// The last resort of a user other than root, which any other user may make first.
+std::string FolderInTmp(uid_t euid) {
     return "/tmp/sorvane-" + std::to_string(euid);
 }
-
-namespace {
 
 // A problem as OpenPrivateFolderAt tells it, made a sentence about the folder at path.
 void Explain(std::string& problem, const char* what, const std::string& path) {
@@ -94,15 +87,60 @@ CFileDescriptor OpenRuntime(const std::string& folder, bool make, std::string& r
     return fd;
 }
 
+// Every process of the user makes the same choice from what it finds, so that the locks they
+// share meet in one folder. A folder in /tmp that another user made first, or made open to
+// others, is passed over for one under the user's home: the user's processes keep their locks
+// and their journal, and the other user reaches none of them. Where that one cannot be used
+// either, the refusal of the one in /tmp says why. folder: the one chosen, opened or not.
+CFileDescriptor ChooseRuntimeFolder(bool make, std::string& folder, std::string& reason) {
+    const uid_t euid = geteuid();
+    folder = CNamedLock::FolderFor(std::getenv("XDG_RUNTIME_DIR"), euid);
+    CFileDescriptor fd = OpenRuntime(folder, make, reason);
+    if (fd.IsOpen() || reason.empty() || folder != FolderInTmp(euid)) return fd;
+    const std::string own =
+        CNamedLock::OwnFolderFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    if (own.empty()) return fd;
+    // The home folder is the user's own; only the folder of the locks is checked to be private.
+    if (make) MakeFolders(own.substr(0, own.find_last_of('/')));
+    std::string ownReason;
+    CFileDescriptor ownFd = OpenRuntime(own, make, ownReason);
+    if (!ownFd.IsOpen() && !ownReason.empty()) return fd;
+    folder = own;
+    reason.clear();
+    return ownFd;
+}
+
 }  // namespace
 
+std::string CNamedLock::Folder() {
+    std::string folder, reason;
+    ChooseRuntimeFolder(false, folder, reason);
+    return folder;
+}
+
+// Only root may make a folder in /run, and other users have no folder of their own that is sure
+// to exist without a session: /tmp is the last resort, and OwnFolderFor stands in for it.
+std::string CNamedLock::FolderFor(const char* runtime, uid_t euid) {
+    if (runtime && *runtime) return std::string(runtime) + "/sorvane";
+    if (euid == 0) return "/run/sorvane";
+    return FolderInTmp(euid);
+}
+
+// A relative value is invalid and to be ignored.
+std::string CNamedLock::OwnFolderFor(const char* stateHome, const char* home) {
+    if (stateHome && stateHome[0] == '/') return std::string(stateHome) + "/sorvane";
+    if (home && home[0] == '/') return std::string(home) + "/.local/state/sorvane";
+    return {};
+}
+
 CFileDescriptor OpenRuntimeFolder(std::string& reason) {
-    return OpenRuntime(CNamedLock::Folder(), true, reason);
+    std::string folder;
+    return ChooseRuntimeFolder(true, folder, reason);
 }
 
 CFileDescriptor OpenRuntimeSubfolder(const std::string& name, bool make, std::string& reason) {
-    const std::string folder = CNamedLock::Folder();
-    const CFileDescriptor runtime = OpenRuntime(folder, make, reason);
+    std::string folder;
+    const CFileDescriptor runtime = ChooseRuntimeFolder(make, folder, reason);
     if (!runtime.IsOpen()) return {};
     CFileDescriptor fd = OpenPrivateFolderAt(runtime.Get(), name, make, reason);
     Explain(reason, "The folder", JoinPath(folder, name));

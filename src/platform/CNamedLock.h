@@ -32,19 +32,25 @@ public:
     bool IsHeld() const { return m_hFile >= 0; }
 
     // The folder for this process, the runtime folder: FolderFor($XDG_RUNTIME_DIR, effective
-    // user ID). Used only through OpenRuntimeFolder.
+    // user ID), unless that is the folder in /tmp and it is refused (another user made it first,
+    // say): then OwnFolderFor($XDG_STATE_HOME, $HOME), when that can be used. Used only through
+    // OpenRuntimeFolder.
     static std::string Folder();
     // runtime/sorvane when runtime is set and not empty, otherwise /run/sorvane for root and
     // /tmp/sorvane-<euid> for other users.
     static std::string FolderFor(const char* runtime, uid_t euid);
+    // stateHome/sorvane, else home/.local/state/sorvane: a folder under the user's home; empty
+    // when neither is an absolute path.
+    static std::string OwnFolderFor(const char* stateHome, const char* home);
 
 private:
     int m_hFile = -1;
 };
 
 // The runtime folder, CNamedLock::Folder(), opened when it is private to this user
-// (OpenPrivateFolderAt), and made so when missing: the named locks and whatever else the processes
-// of this user share live in it, and whoever else could change it could take them over. Otherwise
+// (OpenPrivateFolderAt), and made so when missing (the one under the home folder with its missing
+// parents): the named locks and whatever else the processes of this user share live in it, and
+// whoever else could change it could take them over. Otherwise
 // a closed descriptor, and reason says why in a sentence that names the folder:
 // The runtime folder "/tmp/sorvane-1000" belongs to another user.
 CFileDescriptor OpenRuntimeFolder(std::string& reason);

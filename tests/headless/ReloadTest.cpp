@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -43,6 +44,12 @@ protected:
     // The log is written by its own thread, a moment after the move it tells of.
     static bool WaitForLogText(const std::string& path, const std::string& text) {
         return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; });
+    }
+
+    static dev_t DeviceOf(const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+        return status.st_dev;
     }
 
     template <typename Condition>
@@ -104,4 +111,30 @@ TEST_F(ReloadTest, SighupTakesUpANewDestinationAndKeepsTheOldOnARefusal) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(child.Lines().back().ends_with(" Sorvane shutdown")) << child.Lines().back();
     EXPECT_EQ(child.Errors(), "");
+}
+
+// A reload may name a folder on another file system: that is the user's choice, not a file system
+// that went away under the old name, so files move there at once.
+TEST_F(ReloadTest, SighupToADestinationOnAnotherFileSystemMovesThere) {
+    const TempDir memory("/dev/shm");
+    ASSERT_NE(DeviceOf(m_dir.Path()), DeviceOf(memory.Path()));
+    WriteConfiguration("first");
+    ChildProcess child(
+        {SORVANE_BINARY, "--headless", "job.ini"}, m_dir.Path(),
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C", "XDG_RUNTIME_DIR=" + m_runtime.Path()});
+    ASSERT_GE(child.WaitForLines(6).size(), 6u) << child.Errors();
+    WriteFile(m_dir / "in/one.txt", "1");
+    ASSERT_TRUE(WaitForFile(m_dir / "first/one.txt"));
+
+    WriteFile(m_dir / "job.ini", "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" +
+                                     memory.Path() + "\nWildCard=*.txt\nScanTime=1\nQuietIdle=1\n");
+    child.Signal(SIGHUP);
+    ASSERT_TRUE(WaitForLineEnding(child, " Destination path \"" + memory.Path() + "\""));
+    WriteFile(m_dir / "in/two.txt", "2");
+    EXPECT_TRUE(WaitForFile(memory / "two.txt"));
+
+    child.Signal(SIGTERM);
+    child.Wait();
+    for (const std::string& line : child.Lines())
+        EXPECT_EQ(line.find("is now on another file system"), std::string::npos) << line;
 }

@@ -79,6 +79,27 @@ TEST(NamedLockFolder, IsTheRuntimeFoldersElseOneOfTheUsers) {
             << (c.runtime ? c.runtime : "unset") << ", " << c.euid;
 }
 
+// The folder that stands in for the one in /tmp: under the user's state folder, named by an
+// absolute path only.
+TEST(NamedLockFolder, OfTheUsersOwnIsUnderTheStateFolder) {
+    const struct {
+        const char* stateHome;
+        const char* home;
+        std::string folder;
+    } cases[] = {
+        {"/home/u/state", "/home/u", "/home/u/state/sorvane"},
+        {nullptr, "/home/u", "/home/u/.local/state/sorvane"},
+        {"", "/home/u", "/home/u/.local/state/sorvane"},
+        {"state", "/home/u", "/home/u/.local/state/sorvane"},
+        {"/home/u/state", nullptr, "/home/u/state/sorvane"},
+        {nullptr, nullptr, ""},
+        {nullptr, "home/u", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CNamedLock::OwnFolderFor(c.stateHome, c.home), c.folder)
+            << (c.stateHome ? c.stateHome : "unset") << ", " << (c.home ? c.home : "unset");
+}
+
 // A name that cannot name a file in the lock folder.
 struct BadName {
     const char* label;
