@@ -121,7 +121,7 @@ void BareMove(const std::string& source, const std::string& destination, bool gu
     while (const dirent* entry = readdir(folder)) {
         if (entry->d_type != DT_REG) continue;
         const std::string from = source + "/" + entry->d_name;
-        CClaimedSource claimed(dirfd(folder), entry->d_name);
+        CClaimedSource claimed(dirfd(folder), Promises::kLocal, entry->d_name);
         MoveFailure failure;
         if (guarded && claimed.Begin(DT_REG, {}, {}, failure) != CClaimedSource::kClaimed)
             std::abort();

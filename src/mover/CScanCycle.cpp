@@ -223,43 +223,37 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
 void CScanCycle::PassOverChanging(const CClaimedSource& source) {
     if (m_outcome.nextSettledAt == 0 || source.GetSettledAt() < m_outcome.nextSettledAt)
         m_outcome.nextSettledAt = source.GetSettledAt();
-    const unsigned settleTime = m_settings.GetSettleTime();
-    const long waited = m_pMemory->heldBack.PassedOver(source.GetName(), source.GetStatus(),
-                                                       HeldBackPatience(settleTime));
-    if (waited == 0) return;
-    ReportLookingFor();
-    m_reporter.ReportWarning(
-        "File \"%s\" has waited %ld seconds and is not moved: it keeps changing, and moves once "
-        "it has stayed unchanged for %u second(s)",
-        source.GetName().c_str(), waited, settleTime);
+    PassOver(source.GetName(), source.GetStatus(),
+             CEventReporter::Format(
+                 "it keeps changing, and moves once it has stayed unchanged for %u second(s)",
+                 m_settings.GetSettleTime()));
 }
 
 // A private name is a mover's, on its way: a source parked to be deleted, which the journal
-// finishes or puts back should that mover have been killed. Should the record be gone, the file
-// is not hidden for ever: it is said once it has waited long.
+// finishes or puts back should that mover have been killed.
 void CScanCycle::PassOverPrivate(const CFolderPair& folders, const std::string& name) {
     struct stat status;
     if (Sys().fstatat(folders.Source(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return;
-    const long waited = m_pMemory->heldBack.PassedOver(
-        name, status, HeldBackPatience(m_settings.GetSettleTime()));
-    if (waited == 0) return;
-    ReportLookingFor();
-    m_reporter.ReportWarning(
-        "File \"%s\" has waited %ld seconds and is not moved: its name is of the form this "
-        "program gives the files it is moving",
-        name.c_str(), waited);
+    PassOver(name, status, "its name is of the form this program gives the files it is moving");
 }
 
 // A file whose move into another folder was interrupted is that folder's mover's to finish.
 void CScanCycle::PassOverLeft(const CClaimedSource& source) {
+    PassOver(source.GetName(), source.GetStatus(),
+             "a move of it into another folder was interrupted, and is left to the mover of that "
+             "folder");
+}
+
+// A file passed over is not passed over silently for ever: once it has waited long, it is said
+// why.
+void CScanCycle::PassOver(const std::string& name, const struct stat& status,
+                          const std::string& why) {
     const long waited = m_pMemory->heldBack.PassedOver(
-        source.GetName(), source.GetStatus(), HeldBackPatience(m_settings.GetSettleTime()));
+        name, status, HeldBackPatience(m_settings.GetSettleTime()));
     if (waited == 0) return;
     ReportLookingFor();
-    m_reporter.ReportWarning(
-        "File \"%s\" has waited %ld seconds and is not moved: a move of it into another folder "
-        "was interrupted, and is left to the mover of that folder",
-        source.GetName().c_str(), waited);
+    m_reporter.ReportWarning("File \"%s\" has waited %ld seconds and is not moved: %s",
+                             name.c_str(), waited, why.c_str());
 }
 
 void CScanCycle::ReportSourceUnreachable(const std::string& reason) {

@@ -68,6 +68,7 @@ private:
     void ReportRecovery(const RecoveryNotes& notes);
     void PassOverPrivate(const CFolderPair& folders, const std::string& name);
     void PassOverLeft(const CClaimedSource& source);
+    void PassOver(const std::string& name, const struct stat& status, const std::string& why);
     void ReportLookingFor();
 
     const CSettings& m_settings;
