@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/CHeadlessView.h"
-#include "app/CSorvaneDoc.h"
+#include "app/CJob.h"
 #include "events/CEventHub.h"
 #include "mover/CClaimedSource.h"
 
@@ -153,22 +153,22 @@ public:
                      source.c_str(), destination.c_str(), name.c_str(), (folder / "").c_str());
         std::fclose(file);
         m_events.AddSink(&m_terminal);
-        if (!m_document.OnOpenDocument(ini)) std::abort();
-        const CSettings& settings = m_document.GetSettings();
+        if (std::string refusal; !m_job.Open(ini, refusal)) std::abort();
+        const CSettings& settings = m_job.GetSettings();
         m_events.PrepareLog(settings.GetLogFileDirectory(), settings.GetLogFileName());
-        m_document.StartMover();
+        m_job.StartMover();
         // Six start-up events and the two of the first cycle.
         while (m_events.GetEventCount() < 8)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Program() {
-        m_document.OnCloseDocument();
+        m_job.ShutDown();
         m_events.Close();
         close(m_nNullFd);
     }
 
     void Cycle() {
-        m_document.RunCycle({});
+        m_job.RunCycle({});
         m_events.Flush();
     }
 
@@ -176,7 +176,7 @@ private:
     int m_nNullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     CHeadlessView m_terminal{m_nNullFd};
     CEventHub m_events;
-    CSorvaneDoc m_document{m_events};
+    CJob m_job{m_events};
 };
 
 struct Folders {

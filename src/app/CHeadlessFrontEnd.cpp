@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 
-#include "app/CSorvaneDoc.h"
+#include "app/CJob.h"
 #include "app/Escaped.h"
 #include "app/ServiceNotification.h"
 #include "events/CEventHub.h"
@@ -27,7 +27,7 @@ bool CHeadlessFrontEnd::CreateWindows(CEventHub& events) {
 // waits for systemd.
 void CHeadlessFrontEnd::RunMessageLoop(const std::function<void()>& reload) {
     constexpr int kStatusLook = 250;
-    const int wait = m_pDocument && ServiceWantsStatus() ? kStatusLook : -1;
+    const int wait = m_pJob && ServiceWantsStatus() ? kStatusLook : -1;
     pollfd watched{CSignalPipe::GetReadFd(), POLLIN, 0};
     for (;;) {
         if (wait >= 0) SendStatus();
@@ -41,9 +41,9 @@ void CHeadlessFrontEnd::RunMessageLoop(const std::function<void()>& reload) {
 }
 
 void CHeadlessFrontEnd::SendStatus() {
-    const CJobStatus& status = m_pDocument->GetStatus();
+    const CJobStatus& status = m_pJob->GetStatus();
     const std::uint64_t version = status.Version();
     if (version == m_sentStatus) return;
     m_sentStatus = version;
-    NotifyServiceStatus(Escaped(m_pDocument->GetJobName()) + ": " + status.Line());
+    NotifyServiceStatus(Escaped(m_pJob->GetJobName()) + ": " + status.Line());
 }

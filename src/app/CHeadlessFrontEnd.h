@@ -14,8 +14,8 @@ public:
     CHeadlessFrontEnd();
 
     bool CreateWindows(CEventHub& events) override;
-    void SetDocumentTitle(const std::string&) override {}
-    void SetDocument(CSorvaneDoc& document) override { m_pDocument = &document; }
+    void SetJobTitle(const std::string&) override {}
+    void SetJob(CJob& job) override { m_pJob = &job; }
     void HideMainWindow() override {}
     void RunMessageLoop(const std::function<void()>& reload) override;
     void HideWindows() override {}
@@ -25,6 +25,6 @@ private:
     void SendStatus();
 
     CHeadlessView m_view;
-    CSorvaneDoc* m_pDocument = nullptr;
+    CJob* m_pJob = nullptr;
     std::uint64_t m_sentStatus = 0;
 };

@@ -1,6 +1,6 @@
 #include "app/CSorvaneApp.h"
 
-#include "app/CSorvaneDoc.h"
+#include "app/CJob.h"
 #include "app/IFrontEnd.h"
 #include "app/ServiceNotification.h"
 #include "app/Version.h"
@@ -24,54 +24,55 @@ int CSorvaneApp::GetConfigurationPath(const CCommandLineInfo& commandLine, std::
     return GetFullPath(commandLine.path, fullPath);
 }
 
-int CSorvaneApp::InitInstance(const CCommandLineInfo& commandLine) {
+bool CSorvaneApp::Start(const CCommandLineInfo& commandLine) {
     std::string fullPath;
-    if (!GetConfigurationPath(commandLine, fullPath)) return 0;
+    if (!GetConfigurationPath(commandLine, fullPath)) return false;
 
     m_pEvents = std::make_unique<CEventHub>();
-    m_pDocument = std::make_unique<CSorvaneDoc>(*m_pEvents);
+    m_pJob = std::make_unique<CJob>(*m_pEvents);
     if (!m_frontEnd.CreateWindows(*m_pEvents)) {
         ShowMessageBox("Failed to create empty document.");
-        DestroyDocument();
-        return 0;
+        DestroyJob();
+        return false;
     }
-    if (!m_pDocument->OnOpenDocument(fullPath)) {
-        // The windows go, and the events close, before the document's close reports anything.
+    if (std::string refusal; !m_pJob->Open(fullPath, refusal)) {
+        ShowMessageBox(refusal);
+        // The windows go, and the events close, before the job's close reports anything.
         m_frontEnd.DestroyWindows();
         m_pEvents->Close();
-        m_pDocument->OnCloseDocument();
-        DestroyDocument();
-        return 0;
+        m_pJob->ShutDown();
+        DestroyJob();
+        return false;
     }
-    m_pDocument->SetPathName(fullPath);
-    m_frontEnd.SetDocumentTitle(m_pDocument->GetTitle());
-    m_frontEnd.SetDocument(*m_pDocument);
-    const CSettings& settings = m_pDocument->GetSettings();
+    m_pJob->SetPathName(fullPath);
+    m_frontEnd.SetJobTitle(m_pJob->GetTitle());
+    m_frontEnd.SetJob(*m_pJob);
+    const CSettings& settings = m_pJob->GetSettings();
     if (settings.IsLogFileEnabled())
         m_pEvents->PrepareLog(settings.GetLogFileDirectory(), settings.GetLogFileName());
-    m_pDocument->StartMover();
+    m_pJob->StartMover();
     m_frontEnd.HideMainWindow();
-    return 1;
+    return true;
 }
 
 void CSorvaneApp::Run() {
-    m_frontEnd.RunMessageLoop([this] { m_pDocument->Reload(); });
+    m_frontEnd.RunMessageLoop([this] { m_pJob->Reload(); });
     NotifyServiceStopping();
     m_frontEnd.HideWindows();
-    m_pDocument->OnCloseDocument();
+    m_pJob->ShutDown();
     m_frontEnd.DestroyWindows();
     m_pEvents->Close();
-    DestroyDocument();
+    DestroyJob();
 }
 
 int CSorvaneApp::Main(const CCommandLineInfo& commandLine) {
-    if (!InitInstance(commandLine)) return 1;
+    if (!Start(commandLine)) return 1;
     NotifyServiceReady();
     Run();
     return 0;
 }
 
-void CSorvaneApp::DestroyDocument() {
-    m_pDocument.reset();
+void CSorvaneApp::DestroyJob() {
+    m_pJob.reset();
     m_pEvents.reset();
 }

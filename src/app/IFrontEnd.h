@@ -4,7 +4,7 @@
 #include <string>
 
 class CEventHub;
-class CSorvaneDoc;
+class CJob;
 
 // What the application needs of a front end (the Qt windows or the headless terminal), in the
 // order the application calls it.
@@ -16,12 +16,12 @@ public:
     // adds their outputs to the hub. false when the window cannot be created.
     virtual bool CreateWindows(CEventHub& events) = 0;
 
-    // The document is open: the caption shows its title.
-    virtual void SetDocumentTitle(const std::string& title) = 0;
+    // The job is open: the caption shows its title.
+    virtual void SetJobTitle(const std::string& title) = 0;
 
-    // The document about to start its worker, whose job and status the front end may show
+    // The job about to start its worker, whose job and status the front end may show
     // until DestroyWindows.
-    virtual void SetDocument(CSorvaneDoc& document) = 0;
+    virtual void SetJob(CJob& job) = 0;
 
     // Start-up is done: the window goes to the tray.
     virtual void HideMainWindow() = 0;
@@ -30,7 +30,7 @@ public:
     // thread, for each SIGHUP.
     virtual void RunMessageLoop(const std::function<void()>& reload) = 0;
 
-    // Hides every window before the document closes.
+    // Hides every window before the job closes.
     virtual void HideWindows() = 0;
 
     // Takes the windows' outputs off the hub and destroys the windows with the tray icon.

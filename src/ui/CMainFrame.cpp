@@ -10,8 +10,8 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "app/CJob.h"
 #include "app/CSorvaneApp.h"
-#include "app/CSorvaneDoc.h"
 #include "app/Escaped.h"
 #include "platform/FullPath.h"
 #include "ui/CAboutDlg.h"
@@ -50,16 +50,16 @@ CMainFrame::CMainFrame(TrayKind trayKind, QWidget* parent)
     connect(&m_trayIcon, &CTrayIcon::PauseCommand, this, &CMainFrame::OnPause);
     connect(&m_trayIcon, &CTrayIcon::ScanNowCommand, this, &CMainFrame::OnScanNow);
     connect(&m_trayIcon, &CTrayIcon::OpenSourceFolderCommand, this, [this] {
-        if (m_pDocument) Open(m_pDocument->GetCurrentSettings().GetSourcePath());
+        if (m_pJob) Open(m_pJob->GetCurrentSettings().GetSourcePath());
     });
     connect(&m_trayIcon, &CTrayIcon::OpenDestinationFolderCommand, this, [this] {
-        if (m_pDocument) Open(m_pDocument->GetCurrentSettings().GetDestinationPath());
+        if (m_pJob) Open(m_pJob->GetCurrentSettings().GetDestinationPath());
     });
     connect(&m_trayIcon, &CTrayIcon::OpenLogFileCommand, this, [this] {
-        if (m_pDocument) Open(m_pDocument->GetLogFilePath());
+        if (m_pJob) Open(m_pJob->GetLogFilePath());
     });
     m_statusTimer.setInterval(kStatusPollMilliseconds);
-    connect(&m_statusTimer, &QTimer::timeout, this, &CMainFrame::FollowDocument);
+    connect(&m_statusTimer, &QTimer::timeout, this, &CMainFrame::FollowJob);
     RestoreGeometry();
 }
 
@@ -76,30 +76,30 @@ void CMainFrame::BuildMenuBar() {
             &CMainFrame::OnAbout);
 }
 
-void CMainFrame::SetDocumentTitle(const QString& documentTitle) {
-    setWindowTitle(documentTitle + QStringLiteral(" - ") + GetTitle());
+void CMainFrame::SetJobTitle(const QString& jobTitle) {
+    setWindowTitle(jobTitle + QStringLiteral(" - ") + GetTitle());
 }
 
-void CMainFrame::SetDocument(CSorvaneDoc& document) {
-    m_pDocument = &document;
+void CMainFrame::SetJob(CJob& job) {
+    m_pJob = &job;
     // Escaped as the status line's file names are: a name is bytes, a newline among them.
-    m_strJobName = QString::fromStdString(Escaped(document.GetJobName()));
+    m_strJobName = QString::fromStdString(Escaped(job.GetJobName()));
     m_trayIcon.SetJobName(m_strJobName);
-    m_trayIcon.SetPaused(document.IsPaused());
-    m_nStatusVersion = document.GetStatus().Version() - 1;
-    m_nSettingsVersion = document.GetSettingsVersion() - 1;
-    FollowDocument();
+    m_trayIcon.SetPaused(job.IsPaused());
+    m_nStatusVersion = job.GetStatus().Version() - 1;
+    m_nSettingsVersion = job.GetSettingsVersion() - 1;
+    FollowJob();
     m_statusTimer.start();
 }
 
-void CMainFrame::FollowDocument() {
+void CMainFrame::FollowJob() {
     ShowStatus();
     ShowSettings();
 }
 
 // The tooltip's first line stays the title; the second names the job beside its status.
 void CMainFrame::ShowStatus() {
-    const CJobStatus& status = m_pDocument->GetStatus();
+    const CJobStatus& status = m_pJob->GetStatus();
     const std::uint64_t version = status.Version();
     if (version == m_nStatusVersion) return;
     m_nStatusVersion = version;
@@ -110,23 +110,23 @@ void CMainFrame::ShowStatus() {
 
 // The log's item and the choice of balloons, as the settings in use say.
 void CMainFrame::ShowSettings() {
-    const std::uint64_t version = m_pDocument->GetSettingsVersion();
+    const std::uint64_t version = m_pJob->GetSettingsVersion();
     if (version == m_nSettingsVersion) return;
     m_nSettingsVersion = version;
-    const CSettings settings = m_pDocument->GetCurrentSettings();
+    const CSettings settings = m_pJob->GetCurrentSettings();
     m_trayIcon.SetLogFileEnabled(settings.IsLogFileEnabled() != 0);
     m_trayIcon.SetNewsOnly(settings.GetNotify() == NotifyMode::kNews);
 }
 
 void CMainFrame::OnPause() {
-    if (!m_pDocument) return;
-    m_pDocument->SetPaused(!m_pDocument->IsPaused());
-    m_trayIcon.SetPaused(m_pDocument->IsPaused());
+    if (!m_pJob) return;
+    m_pJob->SetPaused(!m_pJob->IsPaused());
+    m_trayIcon.SetPaused(m_pJob->IsPaused());
 }
 
 void CMainFrame::OnScanNow() {
-    if (!m_pDocument) return;
-    m_pDocument->ScanNow();
+    if (!m_pJob) return;
+    m_pJob->ScanNow();
     m_trayIcon.SetPaused(false);
 }
 

@@ -9,12 +9,12 @@
 #include "ui/CTrayIcon.h"
 #include "ui/TrayKind.h"
 
-class CSorvaneDoc;
+class CJob;
 class CSorvaneView;
 
 // The main window: the menu bar, the event list view as its client area, a status bar with the
 // job's status, and the tray icon, whose tooltip names the job and its status too; the tray
-// menu's commands act on the document (the job).
+// menu's commands act on the job.
 // Minimising hides it to the tray; closing it asks first, and only Yes shuts the program down.
 // Without a notification area it is never hidden, since nothing would bring it back. Its place
 // and size are remembered between runs; the first time it is wide enough for a typical event.
@@ -30,12 +30,12 @@ public:
     CTrayIcon& GetTrayIcon() { return m_trayIcon; }
 
     // The caption: the configuration file's name, " - " and the title.
-    void SetDocumentTitle(const QString& documentTitle);
+    void SetJobTitle(const QString& jobTitle);
 
     // The job the window shows and the tray's commands act on, from now until the frame goes:
     // its status and the settings that the tray follows, a reload's too (polled, so that the
     // worker never waits for the window), and the balloons' job name.
-    void SetDocument(CSorvaneDoc& document);
+    void SetJob(CJob& job);
 
     // The status shown in the status bar and in the tooltip's second line.
     QString GetStatusText() const { return m_pStatusLabel->text(); }
@@ -78,7 +78,7 @@ private:
     void OnPause();
     void OnScanNow();
     void Open(const std::string& path);
-    void FollowDocument();
+    void FollowJob();
     void ShowStatus();
     void ShowSettings();
     bool HasTray() const { return m_trayKind != TrayKind::None; }
@@ -87,7 +87,7 @@ private:
     CTrayIcon m_trayIcon;
     CSorvaneView* m_pView;
     QLabel* m_pStatusLabel;
-    CSorvaneDoc* m_pDocument = nullptr;
+    CJob* m_pJob = nullptr;
     QString m_strJobName;
     QTimer m_statusTimer;
     std::uint64_t m_nStatusVersion = 0;

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QSessionManager>
 
-#include "app/CSorvaneDoc.h"
+#include "app/CJob.h"
 #include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"
 #include "platform/MessageBox.h"
@@ -54,12 +54,12 @@ bool CQtFrontEnd::CreateWindows(CEventHub& events) {
 }
 
 // Before the worker starts, so that the tray chooses the first events' balloons as configured.
-void CQtFrontEnd::SetDocument(CSorvaneDoc& document) {
-    m_pFrame->SetDocument(document);
+void CQtFrontEnd::SetJob(CJob& job) {
+    m_pFrame->SetJob(job);
 }
 
-void CQtFrontEnd::SetDocumentTitle(const std::string& title) {
-    m_pFrame->SetDocumentTitle(QString::fromStdString(title));
+void CQtFrontEnd::SetJobTitle(const std::string& title) {
+    m_pFrame->SetJobTitle(QString::fromStdString(title));
 }
 
 void CQtFrontEnd::HideMainWindow() {

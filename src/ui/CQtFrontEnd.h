@@ -20,8 +20,8 @@ public:
     ~CQtFrontEnd() override;
 
     bool CreateWindows(CEventHub& events) override;
-    void SetDocumentTitle(const std::string& title) override;
-    void SetDocument(CSorvaneDoc& document) override;
+    void SetJobTitle(const std::string& title) override;
+    void SetJob(CJob& job) override;
     void HideMainWindow() override;
     void RunMessageLoop(const std::function<void()>& reload) override;
     void HideWindows() override;

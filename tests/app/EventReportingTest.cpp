@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/CHeadlessView.h"
+#include "app/CJob.h"
 #include "app/CQueueReporter.h"
-#include "app/CSorvaneDoc.h"
 #include "events/CEventHub.h"
 #include "platform/CNamedLock.h"
 #include "support/FixedClock.h"
@@ -165,27 +165,27 @@ TEST_F(EventReportingTest, EventsFromTwoThreadsReachEveryOutputInOneOrder) {
 // event everywhere even while the worker was still reporting when it was asked to stop.
 TEST_F(EventReportingTest, ShutdownWithABacklogLosesNothing) {
     OpenLog();
-    class BusyDoc : public CSorvaneDoc {
+    class BusyJob : public CJob {
     public:
-        using CSorvaneDoc::CSorvaneDoc;
+        using CJob::CJob;
         // Cycles without a pause (ScanTime 0), fewer than the log's ring holds.
         CycleOutcome RunCycle(CStopSignal) override {
             if (m_nCycles < 3000) GetReporter().ReportInformation("cycle %d", m_nCycles++);
             return {};
         }
         std::atomic<int> m_nCycles = 0;
-    } document(m_events);
-    document.StartMover();
+    } job(m_events);
+    job.StartMover();
     while (m_events.GetEventCount() < 100) std::this_thread::yield();
-    document.OnCloseDocument();
+    job.ShutDown();
     m_events.Close();
 
     // The start-up events, every cycle's in order, the shutdown.
     const std::vector<std::string> logged = LogTexts(m_dir / "events.log");
     const std::size_t first =
         std::size_t(std::find(logged.begin(), logged.end(), "cycle 0") - logged.begin());
-    ASSERT_EQ(logged.size(), first + std::size_t(document.m_nCycles) + 1);
-    for (int cycle = 0; cycle < document.m_nCycles; ++cycle)
+    ASSERT_EQ(logged.size(), first + std::size_t(job.m_nCycles) + 1);
+    for (int cycle = 0; cycle < job.m_nCycles; ++cycle)
         EXPECT_EQ(logged[first + std::size_t(cycle)], "cycle " + std::to_string(cycle));
     EXPECT_EQ(logged.back(), "Sorvane shutdown");
     std::vector<std::string> printed;

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/CJob.h"
 #include "app/CSorvaneApp.h"
-#include "app/CSorvaneDoc.h"
 #include "app/IFrontEnd.h"
 #include "events/CEventHub.h"
 #include "events/IEventSink.h"
@@ -30,11 +30,9 @@ public:
         m_pEvents = &events;
         return true;
     }
-    void SetDocument(CSorvaneDoc& document) override {
-        m_calls.push_back("SetDocument " + document.GetJobName());
-    }
-    void SetDocumentTitle(const std::string& title) override {
-        m_calls.push_back("SetDocumentTitle " + title);
+    void SetJob(CJob& job) override { m_calls.push_back("SetJob " + job.GetJobName()); }
+    void SetJobTitle(const std::string& title) override {
+        m_calls.push_back("SetJobTitle " + title);
     }
     // The worker runs by then, so its first event may already be there too.
     void HideMainWindow() override {
@@ -98,9 +96,9 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
     EXPECT_EQ(RunWith({"--ignored", ini, "second.ini"}), 0);
 
     EXPECT_EQ(m_frontEnd.m_calls,
-              (std::vector<std::string>{"CreateWindows", "SetDocumentTitle mover.ini",
-                                        "SetDocument mover", "HideMainWindow", "RunMessageLoop",
-                                        "HideWindows", "DestroyWindows"}));
+              (std::vector<std::string>{"CreateWindows", "SetJobTitle mover.ini", "SetJob mover",
+                                        "HideMainWindow", "RunMessageLoop", "HideWindows",
+                                        "DestroyWindows"}));
     EXPECT_GE(m_frontEnd.m_eventsWhenHidden, 6u);
     const std::vector<std::string> expected = {
         "Sorvane v1.01 started",
@@ -182,9 +180,9 @@ TEST_F(SorvaneAppTest, NoPathIsRefusedBeforeAnyWindow) {
 
 TEST_F(SorvaneAppTest, ScanTimeSetsTheWrappingInterval) {
     // Its cycles do nothing.
-    class IdleDoc : public CSorvaneDoc {
+    class IdleJob : public CJob {
     public:
-        using CSorvaneDoc::CSorvaneDoc;
+        using CJob::CJob;
         CycleOutcome RunCycle(CStopSignal) override { return {}; }
     };
     const struct {
@@ -195,15 +193,15 @@ TEST_F(SorvaneAppTest, ScanTimeSetsTheWrappingInterval) {
         CEventHub events;
         CSettings settings;
         settings.m_nScanTime = c.scanTime;
-        IdleDoc document(events, settings);
-        EXPECT_EQ(document.GetWorker().GetInterval(), 100u);
-        document.StartMover();
-        EXPECT_EQ(document.GetWorker().GetInterval(), c.interval) << c.scanTime;
-        document.OnCloseDocument();
+        IdleJob job(events, settings);
+        EXPECT_EQ(job.GetWorker().GetInterval(), 100u);
+        job.StartMover();
+        EXPECT_EQ(job.GetWorker().GetInterval(), c.interval) << c.scanTime;
+        job.ShutDown();
     }
 }
 
-TEST(SorvaneDoc, JobNameIsTheTitleWithoutIni) {
+TEST(Job, JobNameIsTheTitleWithoutIni) {
     const struct {
         const char* path;
         const char* name;
@@ -216,10 +214,10 @@ TEST(SorvaneDoc, JobNameIsTheTitleWithoutIni) {
         {"/x/in\nbox.ini", "in\nbox"},
     };
     CEventHub events;
-    CSorvaneDoc document(events);
+    CJob job(events);
     for (const auto& c : cases) {
-        document.SetPathName(c.path);
-        EXPECT_EQ(document.GetJobName(), c.name) << c.path;
+        job.SetPathName(c.path);
+        EXPECT_EQ(job.GetJobName(), c.name) << c.path;
     }
 }
 
@@ -250,7 +248,7 @@ private:
 // A paused job moves nothing until its pause ends by Resume or by Scan Now, reports the pause
 // and its end once each, and moves the waiting file at once after; Scan Now also cuts an
 // hour's wait short.
-TEST(SorvaneDoc, PauseHoldsMovesUntilResumeOrScanNow) {
+TEST(Job, PauseHoldsMovesUntilResumeOrScanNow) {
     enum class End { kResume, kScanNow };
     const struct {
         const char* name;
@@ -276,7 +274,7 @@ TEST(SorvaneDoc, PauseHoldsMovesUntilResumeOrScanNow) {
         settings.m_strDestinationPath = dir / "out";
         settings.m_strWildCard = "*.txt";
         settings.m_nScanTime = c.scanTime;
-        CSorvaneDoc document(events, settings);
+        CJob job(events, settings);
         const auto count = [&](const std::string& text) {
             events.Flush();
             return counter.Count(text);
@@ -284,24 +282,24 @@ TEST(SorvaneDoc, PauseHoldsMovesUntilResumeOrScanNow) {
         const auto waitFor = [](const std::function<bool()>& done) {
             while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
-        document.StartMover();
+        job.StartMover();
         waitFor([&] { return count("0 file(s) moved") > 0; });
         if (c.pause) {
-            document.SetPaused(true);
-            EXPECT_TRUE(document.IsPaused());
+            job.SetPaused(true);
+            EXPECT_TRUE(job.IsPaused());
             waitFor([&] { return count("Paused") == 1; });
         }
         WriteFile(dir / "in/a.txt", "a");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_TRUE(FileExists(dir / "in/a.txt"));
         if (c.end == End::kResume)
-            document.SetPaused(false);
+            job.SetPaused(false);
         else
-            document.ScanNow();
-        EXPECT_FALSE(document.IsPaused());
+            job.ScanNow();
+        EXPECT_FALSE(job.IsPaused());
         waitFor([&] { return FileExists(dir / "out/a.txt"); });
         if (c.pause) waitFor([&] { return count("Resumed") == 1; });
-        document.OnCloseDocument();
+        job.ShutDown();
         EXPECT_EQ(count("Paused"), c.pause ? 1 : 0);
         EXPECT_EQ(count("Resumed"), c.pause ? 1 : 0);
     }

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/CSorvaneDoc.h"
+#include "app/CJob.h"
 #include "events/CEventHub.h"
 #include "support/TestSupport.h"
 #include "ui/CAboutDlg.h"
@@ -110,29 +110,29 @@ TEST_F(MainFrameTest, MenuBarHasShutdownInFileAndAboutInHelp) {
 
 TEST_F(MainFrameTest, CaptionIsTheFileNameThenTheTitleAndTheTooltipIsTheTitle) {
     CMainFrame& frame = MakeFrame();
-    frame.SetDocumentTitle("mover.ini");
+    frame.SetJobTitle("mover.ini");
     EXPECT_EQ(frame.windowTitle(), "mover.ini - Sorvane v1.01");
     EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01");
 }
 
 // The job's name, escaped, in the tooltip's second line beside its status, which the status bar
 // shows too and which follows the job; the log's item greyed for a job without a log.
-TEST_F(MainFrameTest, TheDocumentNamesTheJobInCaptionTooltipAndStatusBar) {
+TEST_F(MainFrameTest, TheJobIsNamedInCaptionTooltipAndStatusBar) {
     TempDir dir;
     CEventHub events;
     CSettings settings;
     settings.m_strSourcePath = dir / "in";
     settings.m_strDestinationPath = dir / "out";
-    CSorvaneDoc document(events, settings);
-    document.SetPathName(dir / "scan\nner.ini");
+    CJob job(events, settings);
+    job.SetPathName(dir / "scan\nner.ini");
     CMainFrame& frame = MakeFrame();
-    frame.SetDocument(document);
+    frame.SetJob(job);
     EXPECT_EQ(frame.GetStatusText(), "Starting");
     EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscan\\nner: Starting");
     ASSERT_NE(TrayItem(frame, "Open &Log File"), nullptr);
     EXPECT_FALSE(TrayItem(frame, "Open &Log File")->isEnabled());
 
-    document.GetStatus().SetPaused(true);
+    job.GetStatus().SetPaused(true);
     while (frame.GetStatusText() != "Paused")
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(frame.GetTrayIcon().GetToolTip(), "Sorvane v1.01\nscan\\nner: Paused");
@@ -153,43 +153,44 @@ TEST_F(MainFrameTest, TheTrayFollowsReloadedSettings) {
                                    "LogFileDirectory=" +
                                    dir.Path() + "\n");
     CEventHub events;
-    CSorvaneDoc document(events);
-    document.SetPathName(dir / "job.ini");
-    ASSERT_TRUE(document.OnOpenDocument(dir / "job.ini"));
+    CJob job(events);
+    job.SetPathName(dir / "job.ini");
+    std::string refusal;
+    ASSERT_TRUE(job.Open(dir / "job.ini", refusal)) << refusal;
     CMainFrame& frame = MakeFrame();
-    frame.SetDocument(document);
-    document.StartMover();
+    frame.SetJob(job);
+    job.StartMover();
     ASSERT_NE(TrayItem(frame, "Open &Log File"), nullptr);
     EXPECT_TRUE(TrayItem(frame, "Open &Log File")->isEnabled());
     EXPECT_FALSE(frame.GetTrayIcon().IsNewsOnly());
 
     WriteFile(dir / "job.ini", folders + "Notify=news\n");
-    document.Reload();
+    job.Reload();
     const QDeadlineTimer guard(30000);
     while (!frame.GetTrayIcon().IsNewsOnly() && !guard.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_TRUE(frame.GetTrayIcon().IsNewsOnly());
     EXPECT_FALSE(TrayItem(frame, "Open &Log File")->isEnabled());
-    document.OnCloseDocument();
+    job.ShutDown();
     events.Close();
-    m_pFrame.reset();  // before the document it polls
+    m_pFrame.reset();  // before the job it polls
 }
 
 // Pause and Resume flip the job's pause and the item; Scan Now ends the pause.
 TEST_F(MainFrameTest, PauseResumeAndScanNowActOnTheJob) {
     CEventHub events;
-    CSorvaneDoc document(events);
-    document.SetPathName("/etc/sorvane/scanner.ini");
+    CJob job(events);
+    job.SetPathName("/etc/sorvane/scanner.ini");
     CMainFrame& frame = MakeFrame();
-    frame.SetDocument(document);
+    frame.SetJob(job);
     Trigger(TrayItem(frame, "&Pause"));
-    EXPECT_TRUE(document.IsPaused());
+    EXPECT_TRUE(job.IsPaused());
     EXPECT_EQ(TrayItem(frame, "&Pause"), nullptr);
     Trigger(TrayItem(frame, "&Resume"));
-    EXPECT_FALSE(document.IsPaused());
+    EXPECT_FALSE(job.IsPaused());
     Trigger(TrayItem(frame, "&Pause"));
     Trigger(TrayItem(frame, "Scan &Now"));
-    EXPECT_FALSE(document.IsPaused());
+    EXPECT_FALSE(job.IsPaused());
     EXPECT_NE(TrayItem(frame, "&Pause"), nullptr);
 }
 

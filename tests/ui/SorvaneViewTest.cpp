@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/CSorvaneDoc.h"
+#include "app/CJob.h"
 #include "events/CEventHub.h"
 #include "events/EventType.h"
 #include "support/FixedClock.h"
@@ -71,10 +71,10 @@ protected:
     CEventHub m_events;
 };
 
-// The document as a valid configuration file leaves it, scanning once an hour.
-class StartedDocument : public CSorvaneDoc {
+// The job as a valid configuration file leaves it, scanning once an hour.
+class StartedJob : public CJob {
 public:
-    StartedDocument(const TempDir& dir, CEventHub& events) : CSorvaneDoc(events, Settings(dir)) {
+    StartedJob(const TempDir& dir, CEventHub& events) : CJob(events, Settings(dir)) {
         SetPathName(dir / "mover.ini");
     }
 
@@ -96,10 +96,10 @@ TEST(SorvaneView, FirstRowsAreTheStartUpEventsWithTheInformationPicture) {
     CSorvaneView view;
     CEventHub events;
     events.AddSink(&view);
-    StartedDocument document(dir, events);
+    StartedJob job(dir, events);
     view.show();
-    document.StartMover();
-    document.OnCloseDocument();
+    job.StartMover();
+    job.ShutDown();
     events.Flush();
     QCoreApplication::processEvents();
 

@@ -15,18 +15,20 @@
 
 class IEventQueue;
 
-// The program's single document: the settings, the reporter into the event queue, and the
-// worker whose cycle scans and moves.
-class CSorvaneDoc {
+// The job the program runs: its settings, the reporter into the event queue, and the worker
+// whose cycle scans and moves.
+class CJob {
 public:
-    explicit CSorvaneDoc(IEventQueue& events, CSettings settings = {});
-    // Stops the worker, should the document go without its close.
-    virtual ~CSorvaneDoc();
-    CSorvaneDoc(const CSorvaneDoc&) = delete;
-    CSorvaneDoc& operator=(const CSorvaneDoc&) = delete;
+    explicit CJob(IEventQueue& events, CSettings settings = {});
+    // Stops the worker, should the job go without its shutdown.
+    virtual ~CJob();
+    CJob(const CJob&) = delete;
+    CJob& operator=(const CJob&) = delete;
 
-    // Reads and checks the configuration; 0 after the message box that says why not.
-    int OnOpenDocument(const std::string& path) { return m_settings.ReadConfiguration(path); }
+    // Reads and checks the configuration file; false with the reason a start refuses it.
+    bool Open(const std::string& path, std::string& refusal) {
+        return m_settings.Read(path, refusal);
+    }
     // The settings as opened; the worker's own once it runs.
     const CSettings& GetSettings() const { return m_settings; }
     // The settings the worker uses now, for another thread, such as the window's.
@@ -46,7 +48,7 @@ public:
     // is enabled.
     std::string GetLogFilePath() const;
 
-    // Reports as the document: into the event queue, stamped with the time of the report.
+    // Reports as the job: into the event queue, stamped with the time of the report.
     CEventReporter& GetReporter() { return m_reporter; }
     const CWorker& GetWorker() const { return m_worker; }
     // What the job is doing, for the front ends; the worker keeps it up to date.
@@ -73,7 +75,7 @@ public:
 
     // Stops the worker before anything it uses goes away, and reports the shutdown, stamped
     // before the stop, as the last event.
-    void OnCloseDocument();
+    void ShutDown();
 
     // The worker's cycle. The first opens the log first, waiting while another Sorvane has its
     // name, so that nothing moves before it; a stop ends that wait.

@@ -1,4 +1,4 @@
-#include "app/CSorvaneDoc.h"
+#include "app/CJob.h"
 
 #include <unistd.h>
 
@@ -37,33 +37,33 @@ bool KeepTheSameLog(const CSettings& before, const CSettings& after) {
 
 }  // namespace
 
-CSorvaneDoc::CSorvaneDoc(IEventQueue& events, CSettings settings)
+CJob::CJob(IEventQueue& events, CSettings settings)
     : m_events(events), m_settings(std::move(settings)) {}
 
-CSorvaneDoc::~CSorvaneDoc() {
+CJob::~CJob() {
     m_worker.Stop();
 }
 
-std::string CSorvaneDoc::GetTitle() const {
+std::string CJob::GetTitle() const {
     const auto slash = m_strPathName.find_last_of('/');
     return slash == std::string::npos ? m_strPathName : m_strPathName.substr(slash + 1);
 }
 
-std::string CSorvaneDoc::GetJobName() const {
+std::string CJob::GetJobName() const {
     return JobNameOf(m_strPathName);
 }
 
-CSettings CSorvaneDoc::GetCurrentSettings() const {
+CSettings CJob::GetCurrentSettings() const {
     std::lock_guard<std::mutex> lock(m_settingsMutex);
     return m_settings;
 }
 
-std::string CSorvaneDoc::GetLogFilePath() const {
+std::string CJob::GetLogFilePath() const {
     const CSettings settings = GetCurrentSettings();
     return settings.GetLogFileDirectory() + "/" + settings.GetLogFileName();
 }
 
-void CSorvaneDoc::StartMover() {
+void CJob::StartMover() {
     Announce(m_settings);
     ApplyToWorker();
     m_worker.ReportPauses([this](bool paused) {
@@ -73,7 +73,7 @@ void CSorvaneDoc::StartMover() {
     m_worker.Start();
 }
 
-void CSorvaneDoc::Reload() {
+void CJob::Reload() {
     CSettings settings;
     std::string refusal;
     if (!settings.Read(GetPathName(), refusal)) {
@@ -98,7 +98,7 @@ void CSorvaneDoc::Reload() {
     m_pReloaded = std::make_unique<CSettings>(std::move(settings));
 }
 
-void CSorvaneDoc::Announce(const CSettings& settings) {
+void CJob::Announce(const CSettings& settings) {
     m_reporter.ReportInformation("Sorvane v%s started", kVersionText);
     m_reporter.ReportInformation("Using configuration file \"%s\"", GetPathName().c_str());
     m_reporter.ReportInformation("Source path \"%s\"", settings.GetSourcePath().c_str());
@@ -118,12 +118,12 @@ void CSorvaneDoc::Announce(const CSettings& settings) {
                 folder.c_str());
 }
 
-void CSorvaneDoc::ApplyToWorker() {
+void CJob::ApplyToWorker() {
     m_worker.SetInterval(m_settings.GetScanTime() * 1000u);  // wraps modulo 2^32, as it always has
     m_worker.FollowArrivals(m_settings.IsWatchEnabled() ? &m_arrivals : nullptr);
 }
 
-void CSorvaneDoc::TakeReloadedSettings() {
+void CJob::TakeReloadedSettings() {
     std::lock_guard<std::mutex> lock(m_settingsMutex);
     if (!m_pReloaded) return;
     // A folder given by another path may rightly be on another file system: only one that keeps
@@ -139,13 +139,13 @@ void CSorvaneDoc::TakeReloadedSettings() {
     ApplyToWorker();
 }
 
-void CSorvaneDoc::OnCloseDocument() {
+void CJob::ShutDown() {
     const std::time_t now = ClockNow();
     m_worker.Stop();
     m_events.AddEvent(Information, "Sorvane shutdown", now);
 }
 
-CycleOutcome CSorvaneDoc::RunCycle(CStopSignal stop) {
+CycleOutcome CJob::RunCycle(CStopSignal stop) {
     TakeReloadedSettings();
     if (!m_bLogSettled) {
         if (!m_events.OpenLog([&stop] { return !stop.Requested(); })) return {};

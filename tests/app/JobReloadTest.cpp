@@ -6,21 +6,21 @@
 #include <string>
 #include <thread>
 
-#include "app/CSorvaneDoc.h"
+#include "app/CJob.h"
 #include "events/CEventHub.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// A document moving from in to the folder the file names, with or without its log, and cycling
+// A job moving from in to the folder the file names, with or without its log, and cycling
 // without a pause, so that reloads meet cycles in every state.
-class DocumentReloadTest : public testing::Test {
+class JobReloadTest : public testing::Test {
 protected:
-    DocumentReloadTest() {
+    JobReloadTest() {
         for (const char* folder : {"in", "a", "b", "logs"})
             std::filesystem::create_directories(m_dir / folder);
     }
-    ~DocumentReloadTest() override { m_events.Close(); }
+    ~JobReloadTest() override { m_events.Close(); }
 
     void WriteConfiguration(const std::string& destination, const std::string& logName) {
         WriteFile(m_dir / "job.ini",
@@ -32,10 +32,11 @@ protected:
     }
 
     // Opens the file as a start does, and starts the worker.
-    bool Start(CSorvaneDoc& document) {
-        document.SetPathName(m_dir / "job.ini");
-        if (!document.OnOpenDocument(m_dir / "job.ini")) return false;
-        document.StartMover();
+    bool Start(CJob& job) {
+        job.SetPathName(m_dir / "job.ini");
+        std::string refusal;
+        if (!job.Open(m_dir / "job.ini", refusal)) return false;
+        job.StartMover();
         return true;
     }
 
@@ -66,33 +67,33 @@ protected:
 
 // The worker takes reloaded settings up between two cycles, and the log moves with them; run
 // under TSan this is also the test that nothing of the settings is shared unguarded.
-TEST_F(DocumentReloadTest, ReloadsWhileTheWorkerCyclesTakeEffectAtTheNextCycle) {
+TEST_F(JobReloadTest, ReloadsWhileTheWorkerCyclesTakeEffectAtTheNextCycle) {
     WriteConfiguration("a", "first.log");
-    CSorvaneDoc document(m_events);
-    ASSERT_TRUE(Start(document));
+    CJob job(m_events);
+    ASSERT_TRUE(Start(job));
 
     for (int i = 0; i < 40; ++i) {
         const char* logs[] = {"first.log", "", "second.log", "first.log"};
         WriteConfiguration(i % 2 ? "b" : "a", logs[i % 4]);
-        document.Reload();
+        job.Reload();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     WriteConfiguration("b", "last.log");
-    document.Reload();
+    job.Reload();
     EXPECT_TRUE(Moves("moved.txt", "b"));
-    document.OnCloseDocument();
+    job.ShutDown();
     EXPECT_TRUE(Listed("Destination path \"" + m_dir / "b" + "\""));
     EXPECT_NE(ReadFile(m_dir / "logs/last.log").find("moved.txt"), std::string::npos);
 }
 
-TEST_F(DocumentReloadTest, ARefusedFileKeepsTheSettingsAndSaysWhy) {
+TEST_F(JobReloadTest, ARefusedFileKeepsTheSettingsAndSaysWhy) {
     WriteConfiguration("a", "");
-    CSorvaneDoc document(m_events);
-    ASSERT_TRUE(Start(document));
+    CJob job(m_events);
+    ASSERT_TRUE(Start(job));
     std::filesystem::remove(m_dir / "job.ini");
-    document.Reload();
+    job.Reload();
     EXPECT_TRUE(Moves("kept.txt", "a"));
-    document.OnCloseDocument();
+    job.ShutDown();
     EXPECT_TRUE(Listed("The configuration file \"" + m_dir / "job.ini" +
                        "\" was read again and is refused, so the settings stay as they were: "
                        "Unable to open the specified configuration file \"" +
