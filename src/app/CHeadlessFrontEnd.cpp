@@ -18,14 +18,14 @@ CHeadlessFrontEnd::CHeadlessFrontEnd() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-bool CHeadlessFrontEnd::CreateWindows(CEventHub& events) {
+bool CHeadlessFrontEnd::Start(CEventHub& events) {
     events.AddSink(&m_view);
     return true;
 }
 
 // The status is looked at a few times a second, and sent only when it changed: the worker never
 // waits for systemd.
-void CHeadlessFrontEnd::RunMessageLoop(const std::function<void()>& reload) {
+void CHeadlessFrontEnd::Run(const std::function<void()>& reload) {
     constexpr int kStatusLook = 250;
     const int wait = m_pJob && ServiceWantsStatus() ? kStatusLook : -1;
     pollfd watched{CSignalPipe::GetReadFd(), POLLIN, 0};

@@ -13,13 +13,13 @@ class CHeadlessFrontEnd : public IFrontEnd {
 public:
     CHeadlessFrontEnd();
 
-    bool CreateWindows(CEventHub& events) override;
+    bool Start(CEventHub& events) override;
     void SetJobTitle(const std::string&) override {}
     void SetJob(CJob& job) override { m_pJob = &job; }
     void HideMainWindow() override {}
-    void RunMessageLoop(const std::function<void()>& reload) override;
+    void Run(const std::function<void()>& reload) override;
     void HideWindows() override {}
-    void DestroyWindows() override {}
+    void Stop() override {}
 
 private:
     void SendStatus();

@@ -30,7 +30,7 @@ bool CSorvaneApp::Start(const CCommandLineInfo& commandLine) {
 
     m_pEvents = std::make_unique<CEventHub>();
     m_pJob = std::make_unique<CJob>(*m_pEvents);
-    if (!m_frontEnd.CreateWindows(*m_pEvents)) {
+    if (!m_frontEnd.Start(*m_pEvents)) {
         ShowMessageBox("Failed to create empty document.");
         DestroyJob();
         return false;
@@ -38,7 +38,7 @@ bool CSorvaneApp::Start(const CCommandLineInfo& commandLine) {
     if (std::string refusal; !m_pJob->Open(fullPath, refusal)) {
         ShowMessageBox(refusal);
         // The windows go, and the events close, before the job's close reports anything.
-        m_frontEnd.DestroyWindows();
+        m_frontEnd.Stop();
         m_pEvents->Close();
         m_pJob->ShutDown();
         DestroyJob();
@@ -56,11 +56,11 @@ bool CSorvaneApp::Start(const CCommandLineInfo& commandLine) {
 }
 
 void CSorvaneApp::Run() {
-    m_frontEnd.RunMessageLoop([this] { m_pJob->Reload(); });
+    m_frontEnd.Run([this] { m_pJob->Reload(); });
     NotifyServiceStopping();
     m_frontEnd.HideWindows();
     m_pJob->ShutDown();
-    m_frontEnd.DestroyWindows();
+    m_frontEnd.Stop();
     m_pEvents->Close();
     DestroyJob();
 }

@@ -40,7 +40,7 @@ CQtFrontEnd::~CQtFrontEnd() {
     SetMessageBoxHandler(nullptr);
 }
 
-bool CQtFrontEnd::CreateWindows(CEventHub& events) {
+bool CQtFrontEnd::Start(CEventHub& events) {
     m_pEvents = &events;
     // The frame's icon first: Qt chooses its kind with the first icon, and the watcher follows.
     m_pFrame = new CMainFrame(TrayKind::None);
@@ -66,7 +66,7 @@ void CQtFrontEnd::HideMainWindow() {
     m_pFrame->HideAfterStartUp();
 }
 
-void CQtFrontEnd::RunMessageLoop(const std::function<void()>& reload) {
+void CQtFrontEnd::Run(const std::function<void()>& reload) {
     if (m_bEndedBeforeLoop) return;
     m_reload = reload;
     m_bInMessageLoop = true;
@@ -79,7 +79,7 @@ void CQtFrontEnd::HideWindows() {
     m_pFrame->hide();
 }
 
-void CQtFrontEnd::DestroyWindows() {
+void CQtFrontEnd::Stop() {
     m_pEvents->RemoveSink(m_pFrame->GetView());
     m_pEvents->RemoveSink(&m_pFrame->GetTrayIcon());
     delete m_pFrame;

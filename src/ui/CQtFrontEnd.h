@@ -19,13 +19,13 @@ public:
     CQtFrontEnd();
     ~CQtFrontEnd() override;
 
-    bool CreateWindows(CEventHub& events) override;
+    bool Start(CEventHub& events) override;
     void SetJobTitle(const std::string& title) override;
     void SetJob(CJob& job) override;
     void HideMainWindow() override;
-    void RunMessageLoop(const std::function<void()>& reload) override;
+    void Run(const std::function<void()>& reload) override;
     void HideWindows() override;
-    void DestroyWindows() override;
+    void Stop() override;
 
 private:
     void OnSignal();

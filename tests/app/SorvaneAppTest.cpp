@@ -25,8 +25,8 @@ namespace {
 // windows went.
 class RecordingFrontEnd : public IFrontEnd {
 public:
-    bool CreateWindows(CEventHub& events) override {
-        m_calls.push_back("CreateWindows");
+    bool Start(CEventHub& events) override {
+        m_calls.push_back("Start");
         m_pEvents = &events;
         return true;
     }
@@ -39,14 +39,14 @@ public:
         m_calls.push_back("HideMainWindow");
         m_eventsWhenHidden = ListedEvents();
     }
-    void RunMessageLoop(const std::function<void()>&) override {
-        m_calls.push_back("RunMessageLoop");
+    void Run(const std::function<void()>&) override {
+        m_calls.push_back("Run");
         // The worker's first cycle reports before the user shuts down.
         while (ListedEvents() < 7) std::this_thread::yield();
     }
     void HideWindows() override { m_calls.push_back("HideWindows"); }
-    void DestroyWindows() override {
-        m_calls.push_back("DestroyWindows");
+    void Stop() override {
+        m_calls.push_back("Stop");
         for (std::size_t i = ListedEvents(); i-- > 0;) {
             m_events.push_back(m_pEvents->GetEvent(i).text);
             m_types.push_back(m_pEvents->GetEvent(i).type);
@@ -96,9 +96,8 @@ TEST_F(SorvaneAppTest, StartsAnnouncesAndShutsDownInOrder) {
     EXPECT_EQ(RunWith({"--ignored", ini, "second.ini"}), 0);
 
     EXPECT_EQ(m_frontEnd.m_calls,
-              (std::vector<std::string>{"CreateWindows", "SetJobTitle mover.ini", "SetJob mover",
-                                        "HideMainWindow", "RunMessageLoop", "HideWindows",
-                                        "DestroyWindows"}));
+              (std::vector<std::string>{"Start", "SetJobTitle mover.ini", "SetJob mover",
+                                        "HideMainWindow", "Run", "HideWindows", "Stop"}));
     EXPECT_GE(m_frontEnd.m_eventsWhenHidden, 6u);
     const std::vector<std::string> expected = {
         "Sorvane v1.01 started",
@@ -160,7 +159,7 @@ TEST_F(SorvaneAppTest, RefusedConfigurationTearsTheWindowsDownWithoutEvents) {
     const std::string ini = m_dir / "bad.ini";
     WriteFile(ini, "[General]\nSourcePath=/in\n");
     EXPECT_EQ(RunWith({ini}), 1);
-    EXPECT_EQ(m_frontEnd.m_calls, (std::vector<std::string>{"CreateWindows", "DestroyWindows"}));
+    EXPECT_EQ(m_frontEnd.m_calls, (std::vector<std::string>{"Start", "Stop"}));
     EXPECT_TRUE(m_frontEnd.m_events.empty());
     EXPECT_EQ(m_messages,
               std::vector<std::string>{"A DestinationPath must be specified in the [General] "
