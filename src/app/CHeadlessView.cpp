@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "app/EventLine.h"
-#include "app/JournalLevel.h"
+#include "app/SystemdLogLevel.h"
 #include "events/EventType.h"
 #include "platform/StandardDescriptors.h"
 
@@ -21,9 +21,9 @@ bool CHeadlessView::OnEvents(const std::vector<CEventRow>& rows) {
 CHeadlessView::CHeadlessView(int fd) : m_fd(fd), m_bToJournal(IsJournalStream(fd)) {}
 
 std::string CHeadlessView::FormatLine(const CEventRow& row) const {
-    // The journal stamps every line with its own time.
+    // systemd's journal stamps every line with its own time.
     if (!m_bToJournal) return FormatEventLine(row);
-    return GetJournalPrefix(row.type) + FormatEventLine(row, false);
+    return SystemdLogLevelPrefix(row.type) + FormatEventLine(row, false);
 }
 
 void CHeadlessView::Keep(const CEventRow& row) {

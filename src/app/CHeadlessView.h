@@ -9,7 +9,7 @@
 // The terminal's event list: every event one line on a descriptor (standard output by default).
 // It never blocks: what the reader has no room for yet is kept, up to kMaxBacklog bytes, and
 // written when there is room; lines beyond that are dropped, and one line then tells how many.
-// When the descriptor is the journal's stream, each line starts with the level the journal
+// When the descriptor is systemd's journal stream, each line starts with the level systemd
 // reads from it.
 class CHeadlessView : public IEventSink {
 public:
@@ -19,8 +19,8 @@ public:
 
     bool OnEvents(const std::vector<CEventRow>& rows) override;
 
-    // The line of one event: the journal's level and the event's line without its date and time
-    // when it goes to the journal, else the event's line (FormatEventLine).
+    // The line of one event: systemd's log level and the event's line without its date and time
+    // when it goes to systemd's journal, else the event's line (FormatEventLine).
     std::string FormatLine(const CEventRow& row) const;
 
 private:

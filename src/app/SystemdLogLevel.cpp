@@ -1,8 +1,8 @@
-#include "app/JournalLevel.h"
+#include "app/SystemdLogLevel.h"
 
 #include "events/EventType.h"
 
-const char* GetJournalPrefix(int type) {
+const char* SystemdLogLevelPrefix(int type) {
     switch (type) {
         case Information:
             return "<6>";

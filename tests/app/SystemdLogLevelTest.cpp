@@ -6,22 +6,22 @@
 
 #include <string>
 
-#include "app/JournalLevel.h"
+#include "app/SystemdLogLevel.h"
 #include "events/EventType.h"
 #include "platform/StandardDescriptors.h"
 #include "support/TestSupport.h"
 
-TEST(JournalLevel, PrefixOfEachType) {
+TEST(SystemdLogLevel, PrefixOfEachType) {
     const struct {
         int type;
         const char* prefix;
     } cases[] = {
         {Information, "<6>"}, {Warning, "<4>"}, {Error, "<3>"}, {3, "<3>"}, {-1, "<3>"},
     };
-    for (const auto& c : cases) EXPECT_STREQ(GetJournalPrefix(c.type), c.prefix) << c.type;
+    for (const auto& c : cases) EXPECT_STREQ(SystemdLogLevelPrefix(c.type), c.prefix) << c.type;
 }
 
-TEST(JournalLevel, TheStreamIsTheJournalOnlyWhenDeviceAndInodeMatch) {
+TEST(SystemdLogLevel, TheStreamIsTheJournalOnlyWhenDeviceAndInodeMatch) {
     TempDir dir;
     WriteFile(dir / "stream", "");
     WriteFile(dir / "other", "");
