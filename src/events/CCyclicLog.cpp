@@ -51,7 +51,7 @@ CCyclicLog::CCyclicLog(const std::string& directory, const std::string& fileName
                        int lineWidth, int lineCount, ILockWait* wait) {
     if (lineWidth < 1 || lineWidth > kMaxLineWidth || lineCount < 1 || lineCount > kMaxLineCount)
         return;
-    const int locked = m_hMutex.Acquire(fileName, wait);
+    const int locked = m_nameLock.Acquire(fileName, wait);
     if (locked == CNamedLock::kGivenUp) return;
     // Told, not shown: the log may be opened on a thread that must not touch a window.
     if (!locked) {
@@ -104,7 +104,7 @@ void CCyclicLog::TellWrittenAgain() {
 }
 
 int CCyclicLog::AppendFormatted(const char* format, va_list args) {
-    if (!m_hMutex.IsHeld()) return 1;
+    if (!m_nameLock.IsHeld()) return 1;
     // A batch is laid out from the position of the file it goes to.
     if (m_bOpen && m_nBatchRecords == 0 && !IsStillAtItsName())
         OpenAgain();
@@ -123,7 +123,7 @@ int CCyclicLog::AppendFormatted(const char* format, va_list args) {
 }
 
 int CCyclicLog::Flush() {
-    if (!m_hMutex.IsHeld()) return 1;
+    if (!m_nameLock.IsHeld()) return 1;
     if (!m_bOpen) return 0;
     if (m_nBatchRecords == 0) return 1;
     const int records = m_nBatchRecords;
@@ -150,14 +150,14 @@ int CCyclicLog::Flush() {
 }
 
 void CCyclicLog::Close() {
-    if (!m_hMutex.IsHeld()) return;
+    if (!m_nameLock.IsHeld()) return;
     if (m_bOpen) {
         Flush();
         m_bOpen = 0;
         m_file.Reset();
         m_watch.Reset();
     }
-    m_hMutex.Release();
+    m_nameLock.Release();
 }
 
 // Opens the folder by its path, so that a folder made again after it went is found, and the log

@@ -46,7 +46,7 @@ public:
 
     bool IsOpen() const { return m_bOpen != 0; }
     // The lock is held, with the file open or tried again at the next record.
-    bool HoldsItsName() const { return m_hMutex.IsHeld(); }
+    bool HoldsItsName() const { return m_nameLock.IsHeld(); }
 
     // What the log has had to tell since the last call, oldest first: as Warnings, why it is not
     // open, a file found deleted or replaced, a header out of range, a write that failed, once for
@@ -96,7 +96,7 @@ private:
     int m_nLineWidth = 0;
     int m_nNextIndex = 0;
     int m_nReserved = 0;
-    CNamedLock m_hMutex;
+    CNamedLock m_nameLock;
     int m_nState = 0;
     int m_bOpen = 0;
     // The file still has to be emptied to a fresh header: the last try failed.
