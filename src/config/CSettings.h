@@ -31,17 +31,17 @@ public:
     std::string GetWildCard() const { return m_strWildCard; }
     std::string GetLogFileDirectory() const { return m_strLogFileDirectory; }
     std::string GetLogFileName() const { return m_strLogFileName; }
-    std::uint32_t IsLogFileEnabled() const { return m_bLogFileEnabled; }
+    bool IsLogFileEnabled() const { return m_nLogFileEnabled != 0; }
     std::uint32_t GetScanTime() const { return m_nScanTime; }
     // Seconds a file whose writer cannot be watched must stay unchanged before it moves; 0: off.
     std::uint32_t GetSettleTime() const { return m_nSettleTime; }
-    // Nonzero: arrivals in the source folder cut the pause between scans short.
-    std::uint32_t IsWatchEnabled() const { return m_bWatch; }
+    // Arrivals in the source folder cut the pause between scans short.
+    bool IsWatchEnabled() const { return m_nWatch != 0; }
     // Wildcards of names that are never moved, even when they match the WildCard.
     const std::vector<std::string>& GetExcludePatterns() const { return m_arrExcludePatterns; }
     OnConflict GetOnConflict() const { return m_eOnConflict; }
-    // Nonzero: a scan that finds nothing to move reports nothing.
-    std::uint32_t IsQuietIdle() const { return m_bQuietIdle; }
+    // A scan that finds nothing to move reports nothing.
+    bool IsQuietIdle() const { return m_nQuietIdle != 0; }
     NotifyMode GetNotify() const { return m_eNotify; }
     // What the file says that the program takes, but likely not as the user meant it (a key it
     // does not know, a unit after a number, a relative path), each a sentence for a Warning.
@@ -64,13 +64,15 @@ public:
     std::string m_strWildCard;
     std::string m_strLogFileDirectory;
     std::string m_strLogFileName;
-    std::uint32_t m_bLogFileEnabled = 0;
+    // LogFileEnabled, Watch and QuietIdle are switches, each kept as the number the file gives
+    // (nonzero: on), which --check shows as read.
+    std::uint32_t m_nLogFileEnabled = 0;
     std::uint32_t m_nScanTime = 0;
     std::uint32_t m_nSettleTime = 0;
-    std::uint32_t m_bWatch = 0;
+    std::uint32_t m_nWatch = 0;
     std::vector<std::string> m_arrExcludePatterns;
     OnConflict m_eOnConflict = OnConflict::kReplace;
-    std::uint32_t m_bQuietIdle = 0;
+    std::uint32_t m_nQuietIdle = 0;
     NotifyMode m_eNotify = NotifyMode::kEvery;
     std::vector<std::string> m_arrWarnings;
 };

@@ -200,7 +200,7 @@ constexpr SettingKey kKeys[] = {
      [](const CSettings& settings) { return settings.m_strWildCard; }, nullptr},
     NumberKey<&CSettings::m_nScanTime>("ScanTime", "0", &WarnScanTime),
     NumberKey<&CSettings::m_nSettleTime>("SettleTime", "2", &WarnSettleTime),
-    NumberKey<&CSettings::m_bWatch>("Watch", "0", &WarnAsSwitch<&CSettings::m_bWatch, kWatching>),
+    NumberKey<&CSettings::m_nWatch>("Watch", "0", &WarnAsSwitch<&CSettings::m_nWatch, kWatching>),
     {"Exclude", "", true, false,
      [](const std::string& value, CSettings& settings, std::string&) {
          settings.m_arrExcludePatterns = SplitPatterns(value);
@@ -214,16 +214,16 @@ constexpr SettingKey kKeys[] = {
      },
      [](const CSettings& settings) { return WordText(kOnConflictWords, settings.m_eOnConflict); },
      nullptr, kOnConflictWords},
-    NumberKey<&CSettings::m_bQuietIdle>("QuietIdle", "0",
-                                        &WarnAsSwitch<&CSettings::m_bQuietIdle, kQuietIdle>),
+    NumberKey<&CSettings::m_nQuietIdle>("QuietIdle", "0",
+                                        &WarnAsSwitch<&CSettings::m_nQuietIdle, kQuietIdle>),
     {"Notify", "every", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakeWord("Notify", value, kNotifyWords, settings.m_eNotify, refusal);
      },
      [](const CSettings& settings) { return WordText(kNotifyWords, settings.m_eNotify); }, nullptr,
      kNotifyWords},
-    NumberKey<&CSettings::m_bLogFileEnabled>(
-        "LogFileEnabled", "0", &WarnAsSwitch<&CSettings::m_bLogFileEnabled, kLogging>),
+    NumberKey<&CSettings::m_nLogFileEnabled>(
+        "LogFileEnabled", "0", &WarnAsSwitch<&CSettings::m_nLogFileEnabled, kLogging>),
     {"LogFileName", "", false, true,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          settings.m_strLogFileName = value;
@@ -291,7 +291,7 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
     // Each key read, with its text in the file, for the warnings once every value is known.
     std::vector<std::pair<const SettingKey*, std::string>> read;
     for (const SettingKey& key : SettingKeys()) {
-        if (key.logOnly && !m_bLogFileEnabled) continue;
+        if (key.logOnly && !m_nLogFileEnabled) continue;
         // The default first, so that a value without meaning leaves it; a key that is required
         // refuses it, and only its value in the file counts.
         key.parse(key.defaultValue, *this, refusal);

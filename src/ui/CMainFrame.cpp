@@ -114,7 +114,7 @@ void CMainFrame::ShowSettings() {
     if (version == m_nSettingsVersion) return;
     m_nSettingsVersion = version;
     const CSettings settings = m_pJob->GetCurrentSettings();
-    m_trayIcon.SetLogFileEnabled(settings.IsLogFileEnabled() != 0);
+    m_trayIcon.SetLogFileEnabled(settings.IsLogFileEnabled());
     m_trayIcon.SetNewsOnly(settings.GetNotify() == NotifyMode::kNews);
 }
 

@@ -34,7 +34,7 @@ CSettings WatchedSettings(const std::string& source) {
     CSettings settings;
     settings.m_strSourcePath = source;
     settings.m_nScanTime = 7;
-    settings.m_bWatch = 1;
+    settings.m_nWatch = 1;
     return settings;
 }
 

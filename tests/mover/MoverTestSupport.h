@@ -31,7 +31,7 @@ public:
         return *this;
     }
     TestSettings& QuietIdle() {
-        m_bQuietIdle = 1;
+        m_nQuietIdle = 1;
         return *this;
     }
 };
