@@ -381,22 +381,3 @@ void CScanCycle::ReportLookingFor() {
     m_reporter.ReportInformation("Looking for \"%s\" in \"%s\"", m_settings.GetWildCard().c_str(),
                                  m_settings.GetSourcePath().c_str());
 }
-
-int CScanCycle::MoveOneFile(const std::string& name) {
-    CFolderPair folders;
-    if (folders.Open(m_settings.GetSourcePath(), m_settings.GetDestinationPath()) !=
-        CFolderPair::kOpen)
-        return 0;
-    CMoveJournal journal;
-    std::string reason;
-    const bool copies = folders.AcrossFileSystems();
-    journal.Open(reason);
-    CClaimedSource source(folders.Source(), folders.SourcePromises(), name);
-    MoveFailure failure;
-    MoveArrival arrival;
-    const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
-    const CClaimedSource::Movers movers{journal.IsOpen() ? &journal : nullptr, copies};
-    return source.Begin(DT_UNKNOWN, settle, movers, failure) == CClaimedSource::kClaimed &&
-           MoveFileDurably(source, folders.Destination(), m_stop, m_pProgress,
-                           m_settings.GetOnConflict(), arrival, failure);
-}

@@ -45,11 +45,6 @@ public:
     // Runs the cycle; the worker pauses after it whatever it found.
     CycleOutcome Run();
 
-    // Moves the file of that bare name from the source folder into the destination folder.
-    // 1 on success, 0 on failure, also when another mover has it or it is still settling;
-    // reports nothing itself.
-    int MoveOneFile(const std::string& name);
-
 private:
     bool FoldersOnTheirFileSystems(const CFolderPair& folders);
     bool OpenJournal(CMoveJournal& journal);

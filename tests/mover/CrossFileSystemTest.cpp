@@ -20,6 +20,14 @@
 
 namespace {
 
+// Moves the file of that bare name as the mover does: a cycle whose wildcard names it alone.
+// 1 when it moved, 0 when it did not.
+int MoveAlone(TestSettings settings, const std::string& name) {
+    settings.m_strWildCard = name;
+    RecordingReporter reporter;
+    return CScanCycle(settings, reporter).Run().moved;
+}
+
 bool IsTemporary(const std::string& name) {
     return name.rfind(".sorvane-", 0) == 0 || name.find("/.sorvane-") != std::string::npos;
 }
@@ -42,10 +50,7 @@ protected:
         mkdir(m_destination.c_str(), 0755);
     }
 
-    int MoveOneFile(const std::string& name) {
-        RecordingReporter reporter;
-        return CScanCycle(m_settings, reporter).MoveOneFile(name);
-    }
+    int MoveOneFile(const std::string& name) { return MoveAlone(m_settings, name); }
 
     std::string Source(const std::string& name) const { return m_source + "/" + name; }
     std::string Destination(const std::string& name) const { return m_destination + "/" + name; }
@@ -201,8 +206,7 @@ TEST_P(SpecialEntryTest, NeverMoves) {
     ASSERT_EQ(lstat(Source("entry").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
 
-    RecordingReporter reporter;
-    EXPECT_EQ(CScanCycle(TestSettings(m_source, within, "*"), reporter).MoveOneFile("entry"), 0);
+    EXPECT_EQ(MoveAlone(TestSettings(m_source, within, "*"), "entry"), 0);
     EXPECT_EQ(ListFolder(within), std::vector<std::string>{});
     ASSERT_EQ(lstat(Source("entry").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
