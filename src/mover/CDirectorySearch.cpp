@@ -10,45 +10,48 @@
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 
-int CDirectorySearch::FindFile(int folderFd, const std::string& folder, const std::string& wildcard,
-                               std::error_code& error) {
+bool CDirectorySearch::Open(int folderFd, const std::string& folder, const std::string& wildcard,
+                            std::error_code& error) {
     Close();
     error.clear();
-    if (JoinPath(folder, wildcard).size() >= PATH_MAX) return 0;
+    if (JoinPath(folder, wildcard).size() >= PATH_MAX) return true;
     m_dir = OpenFolderStream(folderFd);
     if (!m_dir) {
         error.assign(errno, std::generic_category());
-        return 0;
+        return false;
     }
     m_wildcard = wildcard;
-    return FetchNext(m_ahead, error);
+    m_bHasAhead = ReadAhead(error);
+    return !error;
 }
 
-int CDirectorySearch::FindNextFile(std::error_code& error) {
+bool CDirectorySearch::Next(std::error_code& error) {
+    if (!m_bHasAhead) return false;
     m_current = std::move(m_ahead);
-    return FetchNext(m_ahead, error);
+    m_bHasAhead = ReadAhead(error);
+    return true;
 }
 
 void CDirectorySearch::Close() {
     if (m_dir) Sys().closedir(m_dir);
     m_dir = nullptr;
+    m_bHasAhead = false;
 }
 
-// Reads on to the next matching entry. readdir tells its end from a failure only by errno.
-int CDirectorySearch::FetchNext(Entry& entry, std::error_code& error) {
+// readdir tells its end from a failure only by errno.
+bool CDirectorySearch::ReadAhead(std::error_code& error) {
     error.clear();
-    if (!m_dir) return 0;
     for (;;) {
         errno = 0;
         const struct dirent* found = Sys().readdir(m_dir);
         if (!found) {
             if (errno != 0) error.assign(errno, std::generic_category());
-            return 0;
+            return false;
         }
         if (!MatchesWildcard(m_wildcard, found->d_name)) continue;
-        entry.name = found->d_name;
-        entry.type = TypeOf(*found);
-        return 1;
+        m_ahead.name = found->d_name;
+        m_ahead.type = TypeOf(*found);
+        return true;
     }
 }
 

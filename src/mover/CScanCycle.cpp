@@ -165,14 +165,13 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
     CDirectorySearch search;
     std::error_code listing;
-    int more = search.FindFile(folders.Source(), m_settings.GetSourcePath(),
-                               m_settings.GetWildCard(), listing);
-    if (!listing && m_pMemory->problems.Clear(kSourceSubject))
+    const bool opened = search.Open(folders.Source(), m_settings.GetSourcePath(),
+                                    m_settings.GetWildCard(), listing);
+    if (opened && m_pMemory->problems.Clear(kSourceSubject))
         m_reporter.ReportCleared("The source path \"%s\" is accessible again",
                                  m_settings.GetSourcePath().c_str());
     bool destinationFull = false;
-    while (more && !m_stop.EndsCycle() && !destinationFull) {
-        more = search.FindNextFile(listing);
+    while (!m_stop.EndsCycle() && !destinationFull && search.Next(listing)) {
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
         if (IsPrivateName(name)) {

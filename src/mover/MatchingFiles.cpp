@@ -14,9 +14,8 @@ long ForEachMatchingFile(const CSettings& settings,
     long count = 0;
     CDirectorySearch search;
     std::error_code listing;
-    int more = search.FindFile(folder.Get(), source, settings.GetWildCard(), listing);
-    while (more) {
-        more = search.FindNextFile(listing);
+    search.Open(folder.Get(), source, settings.GetWildCard(), listing);
+    while (search.Next(listing)) {
         if (search.IsDirectory() || IsExcludedName(settings, search.GetFileName())) continue;
         take(search.GetFileName());
         ++count;

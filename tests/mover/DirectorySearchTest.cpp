@@ -24,10 +24,10 @@ std::map<std::string, unsigned char> KindsOf(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     CDirectorySearch search;
     std::error_code error;
-    for (int more = search.FindFile(fd, path, "*", error); more;) {
-        more = search.FindNextFile(error);
+    search.Open(fd, path, "*", error);
+    while (search.Next(error)) {
         kinds[search.GetFileName()] = search.GetType();
-        EXPECT_EQ(search.IsDirectory() != 0, search.GetType() == DT_DIR);
+        EXPECT_EQ(search.IsDirectory(), search.GetType() == DT_DIR);
     }
     search.Close();
     close(fd);
