@@ -14,6 +14,17 @@
 
 namespace {
 
+// Waits until counter reaches count; false when it has not within a minute, which no test here
+// comes near: a worker that stopped cycling fails the test instead of hanging it.
+bool Reaches(const std::atomic<int>& counter, int count) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (counter < count) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
 // Counts its cycles and the pauses it reports; the first `settlingCycles` find a file that has
 // just settled.
 class CountingWorker {
@@ -23,11 +34,6 @@ public:
         m_worker.SetInterval(interval);
         m_worker.ReportPauses([this](bool paused) { ++(paused ? m_pauses : m_resumes); });
     }
-
-    static void WaitFor(const std::atomic<int>& counter, int count) {
-        while (counter < count) std::this_thread::yield();
-    }
-    void WaitForCycles(int count) const { WaitFor(m_cycles, count); }
 
     std::atomic<int> m_cycles{0};
     std::atomic<int> m_pauses{0};
@@ -49,13 +55,78 @@ constexpr std::uint32_t kLongestPause = 4294967000u;
 
 }  // namespace
 
-TEST(Worker, StartTwiceKeepsOneThread) {
-    CountingWorker counting(kLongestPause);
-    EXPECT_EQ(counting.m_worker.Start(), 1);
-    EXPECT_EQ(counting.m_worker.Start(), 0);
-    counting.WaitForCycles(1);
-    counting.m_worker.Stop();
-    EXPECT_EQ(counting.m_cycles, 1);
+// A worker that would pause for about 50 days after each cycle runs only the cycles that
+// something cuts that pause short for: a settled file (with arrivals followed or not), Scan Now,
+// a restart. Stop ends the pause at once.
+TEST(Worker, RunsTheCyclesThatEndTheLongestPause) {
+    const struct {
+        const char* label;
+        int settlingCycles;
+        bool followArrivals;
+        void (*act)(CountingWorker& counting);
+        int cycles;
+    } cases[] = {
+        {"StartTwiceKeepsOneThread", 0, false,
+         [](CountingWorker& counting) {
+             ASSERT_EQ(counting.m_worker.Start(), 1);
+             EXPECT_EQ(counting.m_worker.Start(), 0);
+             ASSERT_TRUE(Reaches(counting.m_cycles, 1));
+         },
+         1},
+        {"StopCutsThePauseShort", 0, false,
+         [](CountingWorker& counting) {
+             ASSERT_EQ(counting.m_worker.Start(), 1);
+             ASSERT_TRUE(Reaches(counting.m_cycles, 1));
+         },
+         1},
+        {"ASettledFileEndsThePauseWithoutArrivals", 4, false,
+         [](CountingWorker& counting) {
+             ASSERT_EQ(counting.m_worker.Start(), 1);
+             ASSERT_TRUE(Reaches(counting.m_cycles, 5));
+         },
+         5},
+        {"ASettledFileEndsThePauseWhereArrivalsAreFollowed", 4, true,
+         [](CountingWorker& counting) {
+             ASSERT_EQ(counting.m_worker.Start(), 1);
+             ASSERT_TRUE(Reaches(counting.m_cycles, 5));
+         },
+         5},
+        {"RestartsAfterStop", 0, false,
+         [](CountingWorker& counting) {
+             ASSERT_EQ(counting.m_worker.Start(), 1);
+             ASSERT_TRUE(Reaches(counting.m_cycles, 1));
+             counting.m_worker.Stop();
+             ASSERT_EQ(counting.m_worker.Start(), 1);
+             ASSERT_TRUE(Reaches(counting.m_cycles, 2));
+         },
+         2},
+        {"ScanNowCutsThePauseShort", 0, false,
+         [](CountingWorker& counting) {
+             ASSERT_EQ(counting.m_worker.Start(), 1);
+             ASSERT_TRUE(Reaches(counting.m_cycles, 1));
+             counting.m_worker.ScanNow();
+             ASSERT_TRUE(Reaches(counting.m_cycles, 2));
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        CSettings settings;
+        settings.m_strSourcePath = dir.Path();
+        CEventHub events;
+        CQueueReporter reporter(events);
+        CSourceArrivals arrivals(settings, reporter);
+        CountingWorker counting(kLongestPause, c.settlingCycles);
+        if (c.followArrivals) {
+            arrivals.Follow();
+            counting.m_worker.FollowArrivals(&arrivals);
+        }
+        c.act(counting);
+        counting.m_worker.Stop();
+        EXPECT_EQ(counting.m_cycles, c.cycles);
+        EXPECT_EQ(counting.m_pauses, 0);
+    }
 }
 
 TEST(Worker, StopWithoutStartReturns) {
@@ -65,70 +136,14 @@ TEST(Worker, StopWithoutStartReturns) {
     EXPECT_EQ(counting.m_cycles, 0);
 }
 
-TEST(Worker, StopCutsTheLongestPauseShort) {
-    CountingWorker counting(kLongestPause);
-    ASSERT_EQ(counting.m_worker.Start(), 1);
-    counting.WaitForCycles(1);
-    counting.m_worker.Stop();  // would wait about 50 days if the pause were not cut short
-    EXPECT_EQ(counting.m_cycles, 1);
-}
-
-// A cycle that passed over a file still settling pauses only until it has settled: here at once,
-// four times, with arrivals followed or not.
-TEST(Worker, ASettledFileEndsThePauseWhereArrivalsAreFollowed) {
-    TempDir dir;
-    CSettings settings;
-    settings.m_strSourcePath = dir.Path();
-    CEventHub events;
-    CQueueReporter reporter(events);
-    CSourceArrivals arrivals(settings, reporter);
-    arrivals.Follow();
-    CountingWorker counting(kLongestPause, 4);
-    counting.m_worker.FollowArrivals(&arrivals);
-    ASSERT_EQ(counting.m_worker.Start(), 1);
-    counting.WaitForCycles(5);
-    counting.m_worker.Stop();
-    EXPECT_EQ(counting.m_cycles, 5);
-}
-
-TEST(Worker, ASettledFileEndsThePauseWithoutArrivals) {
-    CountingWorker counting(kLongestPause, 4);
-    ASSERT_EQ(counting.m_worker.Start(), 1);
-    counting.WaitForCycles(5);
-    counting.m_worker.Stop();
-    EXPECT_EQ(counting.m_cycles, 5);
-}
-
 TEST(Worker, NoCycleAfterStopReturns) {
     CountingWorker counting(0);
     ASSERT_EQ(counting.m_worker.Start(), 1);
-    counting.WaitForCycles(100);
+    ASSERT_TRUE(Reaches(counting.m_cycles, 100));
     counting.m_worker.Stop();
     const int cycles = counting.m_cycles;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(counting.m_cycles, cycles);
-}
-
-TEST(Worker, RestartsAfterStop) {
-    CountingWorker counting(kLongestPause);
-    ASSERT_EQ(counting.m_worker.Start(), 1);
-    counting.WaitForCycles(1);
-    counting.m_worker.Stop();
-    ASSERT_EQ(counting.m_worker.Start(), 1);
-    counting.WaitForCycles(2);
-    counting.m_worker.Stop();
-    EXPECT_EQ(counting.m_cycles, 2);
-}
-
-TEST(Worker, ScanNowCutsTheLongestPauseShort) {
-    CountingWorker counting(kLongestPause);
-    ASSERT_EQ(counting.m_worker.Start(), 1);
-    counting.WaitForCycles(1);
-    counting.m_worker.ScanNow();
-    counting.WaitForCycles(2);  // would wait about 50 days if the pause were not cut short
-    counting.m_worker.Stop();
-    EXPECT_EQ(counting.m_cycles, 2);
-    EXPECT_EQ(counting.m_pauses, 0);
 }
 
 // Paused without a pause between cycles: no cycle runs from the report of the pause until its
@@ -138,10 +153,10 @@ TEST(Worker, NoCycleWhilePausedAndOneAfterEitherEnd) {
         SCOPED_TRACE(byScanNow ? "Scan Now" : "Resume");
         CountingWorker counting(0);
         ASSERT_EQ(counting.m_worker.Start(), 1);
-        counting.WaitForCycles(10);
+        ASSERT_TRUE(Reaches(counting.m_cycles, 10));
         counting.m_worker.SetPaused(true);
         EXPECT_TRUE(counting.m_worker.IsPaused());
-        CountingWorker::WaitFor(counting.m_pauses, 1);
+        ASSERT_TRUE(Reaches(counting.m_pauses, 1));
         const int cycles = counting.m_cycles;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(counting.m_cycles, cycles);
@@ -151,8 +166,8 @@ TEST(Worker, NoCycleWhilePausedAndOneAfterEitherEnd) {
         else
             counting.m_worker.SetPaused(false);
         EXPECT_FALSE(counting.m_worker.IsPaused());
-        counting.WaitForCycles(cycles + 1);
-        CountingWorker::WaitFor(counting.m_resumes, 1);
+        ASSERT_TRUE(Reaches(counting.m_cycles, cycles + 1));
+        ASSERT_TRUE(Reaches(counting.m_resumes, 1));
         counting.m_worker.Stop();
         EXPECT_EQ(counting.m_pauses, 1);
         EXPECT_EQ(counting.m_resumes, 1);
@@ -166,6 +181,7 @@ TEST(Worker, APauseEndsTheCycleButNotTheFileInHand) {
     bool endsCycle = false;
     bool abandonsFile = true;
     CWorker* self = nullptr;
+    std::atomic<int> reports{0};
     CWorker worker([&](CStopSignal stop) {
         if (++cycles == 1) {
             self->SetPaused(true);
@@ -175,11 +191,10 @@ TEST(Worker, APauseEndsTheCycleButNotTheFileInHand) {
         return CycleOutcome{};
     });
     self = &worker;
-    std::atomic<int> reports{0};
     worker.ReportPauses([&](bool paused) { reports += paused ? 1 : 100; });
     worker.SetInterval(0);
     ASSERT_EQ(worker.Start(), 1);
-    CountingWorker::WaitFor(reports, 1);
+    ASSERT_TRUE(Reaches(reports, 1));
     worker.Stop();
     EXPECT_TRUE(endsCycle);
     EXPECT_FALSE(abandonsFile);
