@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "ui/CAboutDlg.h"
 
@@ -29,16 +33,31 @@ int ExecAndEnd(CAboutDlg& dialog, const std::function<void(QDialog&)>& end) {
     return dialog.exec();
 }
 
-// The template's dialog units in pixels of the box's font.
-QRect FromDialogUnits(const QFontMetrics& metrics, int x, int y, int width, int height) {
-    const int baseX =
-        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 +
-         1) /
-        2;
-    const int baseY = metrics.height();
-    const auto h = [baseX](int units) { return (units * baseX + 2) / 4; };
-    const auto v = [baseY](int units) { return (units * baseY + 4) / 8; };
-    return QRect(h(x), v(y), h(width), v(height));
+// The label's whole line of text fits in it, every glyph from the top of the tallest to the
+// bottom of the lowest: nothing of it is cut off.
+void ExpectTextFits(const QLabel& label) {
+    const QRect inside = label.contentsRect();
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), inside.width())
+        << label.text().toStdString();
+    EXPECT_LE(label.fontMetrics().height(), inside.height()) << label.text().toStdString();
+}
+
+void ExpectTextFits(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    const QRect inside =
+        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+    EXPECT_LE(button.fontMetrics().horizontalAdvance(button.text()), inside.width());
+    EXPECT_LE(button.fontMetrics().height(), inside.height());
+}
+
+// Every font family installed, each at a small, a usual and a large size.
+std::vector<QFont> AvailableFonts() {
+    std::vector<QFont> fonts;
+    for (const QString& family : QFontDatabase::families())
+        for (const int points : {7, 10, 16}) fonts.emplace_back(family, points);
+    return fonts;
 }
 
 }  // namespace
@@ -67,15 +86,36 @@ TEST(AboutDlg, OkIsTheDefaultButtonAndHasTheFocus) {
     EXPECT_EQ(dialog.focusWidget(), ok);
 }
 
-TEST(AboutDlg, SizesAndPlacesFollowTheTemplateInDialogUnits) {
-    CAboutDlg dialog;
-    const QFontMetrics metrics = dialog.fontMetrics();
-    EXPECT_EQ(dialog.size(), FromDialogUnits(metrics, 0, 0, 290, 54).size());
-    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the box is not resizable";
-    EXPECT_EQ(Line(dialog, "picture")->geometry(), FromDialogUnits(metrics, 11, 10, 21, 20));
-    EXPECT_EQ(Line(dialog, "versionLine")->geometry(), FromDialogUnits(metrics, 40, 16, 119, 8));
-    EXPECT_EQ(Line(dialog, "noticeLine")->geometry(), FromDialogUnits(metrics, 12, 37, 220, 9));
-    EXPECT_EQ(OkButton(dialog)->geometry(), FromDialogUnits(metrics, 233, 33, 50, 16));
+// Whatever the font, the box shows all of its texts and its icon whole, inside it, none over
+// another, and it keeps its size.
+TEST(AboutDlg, EverythingFitsWithoutOverlapInEveryFont) {
+    const QFont previous = QApplication::font();
+    const std::vector<QFont> fonts = AvailableFonts();
+    ASSERT_FALSE(fonts.empty());
+    for (const QFont& font : fonts) {
+        SCOPED_TRACE(font.toString().toStdString());
+        QApplication::setFont(font);
+        CAboutDlg dialog;
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the box is not resizable";
+        const QLabel* picture = Line(dialog, "picture");
+        const QLabel* version = Line(dialog, "versionLine");
+        const QLabel* notice = Line(dialog, "noticeLine");
+        const QPushButton* ok = OkButton(dialog);
+        ASSERT_TRUE(picture && version && notice && ok);
+        ExpectTextFits(*version);
+        ExpectTextFits(*notice);
+        ExpectTextFits(*ok);
+        const QSizeF icon = picture->pixmap().deviceIndependentSize();
+        EXPECT_LE(icon.width(), picture->width());
+        EXPECT_LE(icon.height(), picture->height());
+        const std::vector<const QWidget*> parts = {picture, version, notice, ok};
+        for (std::size_t a = 0; a < parts.size(); ++a) {
+            EXPECT_TRUE(dialog.rect().contains(parts[a]->geometry())) << a;
+            for (std::size_t b = a + 1; b < parts.size(); ++b)
+                EXPECT_FALSE(parts[a]->geometry().intersects(parts[b]->geometry())) << a << b;
+        }
+    }
+    QApplication::setFont(previous);
 }
 
 TEST(AboutDlg, OkEscapeAndTheCloseButtonEndIt) {
