@@ -20,16 +20,15 @@ bool CannotHold(int error) {
 }
 
 // Opens the entry of that name as a path to work on, never following it should it be a link;
-// -1 unless it is the very entry status describes.
-int OpenOwnEntry(int folderFd, const std::string& name, struct stat& status) {
-    const int fd = Sys().openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+// closed unless it is the very entry status describes.
+CFileDescriptor OpenOwnEntry(int folderFd, const std::string& name, struct stat& status) {
+    CFileDescriptor fd(Sys().openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
     struct stat opened;
-    if (fd >= 0 && Sys().fstat(fd, &opened) == 0 && SameFile(opened, status)) {
+    if (fd.IsOpen() && Sys().fstat(fd.Get(), &opened) == 0 && SameFile(opened, status)) {
         status = opened;
         return fd;
     }
-    if (fd >= 0) Sys().close(fd);
-    return -1;
+    return {};
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ int CTempEntry::CreateSymlink(const std::string& target) {
         m_link = true;
         if (Sys().fstatat(m_folderFd, name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
         Tell(name, &m_status);
-        m_fd.Reset(OpenOwnEntry(m_folderFd, name, m_status));
+        m_fd = OpenOwnEntry(m_folderFd, name, m_status);
         return m_fd.IsOpen();
     }
     return 0;

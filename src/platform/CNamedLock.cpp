@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "platform/Files.h"
 #include "platform/ILockWait.h"
@@ -50,23 +51,18 @@ int CNamedLock::Acquire(const std::string& name, ILockWait* wait) {
     std::string reason;
     const CFileDescriptor folder = OpenRuntimeFolder(reason);
     if (!folder.IsOpen()) return 0;
-    const int fd =
-        Sys().openat(folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return 0;
-    const int result = wait ? WaitForLockWhile(fd, *wait) : WaitForLock(fd);
-    if (result != 1) {
-        Sys().close(fd);
-        return result;
-    }
-    m_hFile = fd;
+    CFileDescriptor fd(
+        Sys().openat(folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) return 0;
+    const int result = wait ? WaitForLockWhile(fd.Get(), *wait) : WaitForLock(fd.Get());
+    if (result != 1) return result;
+    m_file = std::move(fd);
     return 1;
 }
 
+// Closing the only descriptor of the lock file gives the lock up.
 void CNamedLock::Release() {
-    if (m_hFile < 0) return;
-    // Closing the only descriptor of the lock file gives the lock up.
-    Sys().close(m_hFile);
-    m_hFile = -1;
+    m_file.Reset();
 }
 
 namespace {

@@ -15,7 +15,6 @@ class ILockWait;
 class CNamedLock {
 public:
     CNamedLock() = default;
-    ~CNamedLock() { Release(); }
     CNamedLock(const CNamedLock&) = delete;
     CNamedLock& operator=(const CNamedLock&) = delete;
 
@@ -29,7 +28,7 @@ public:
     // Gives the lock up; does nothing when it is not held.
     void Release();
 
-    bool IsHeld() const { return m_hFile >= 0; }
+    bool IsHeld() const { return m_file.IsOpen(); }
 
     // The folder for this process, the runtime folder: FolderFor($XDG_RUNTIME_DIR, effective
     // user ID), unless that is the folder in /tmp and it is refused (another user made it first,
@@ -44,7 +43,7 @@ public:
     static std::string OwnFolderFor(const char* stateHome, const char* home);
 
 private:
-    int m_hFile = -1;
+    CFileDescriptor m_file;
 };
 
 // The runtime folder, CNamedLock::Folder(), opened when it is private to this user

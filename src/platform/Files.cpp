@@ -33,10 +33,11 @@ std::string DescriptorPath(int fd) {
 }
 
 DIR* OpenFolderStream(int folderFd) {
-    const int fd = Sys().openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
-    DIR* stream = Sys().fdopendir(fd);
-    if (!stream) Sys().close(fd);
+    CFileDescriptor fd(Sys().openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!fd.IsOpen()) return nullptr;
+    DIR* stream = Sys().fdopendir(fd.Get());
+    // The stream closes the descriptor from now on.
+    if (stream) fd.Release();
     return stream;
 }
 

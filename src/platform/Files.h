@@ -31,7 +31,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t count);
 std::string DescriptorPath(int fd);
 
 // A stream over the entries of the folder open at folderFd, with a position of its own; nullptr
-// when it cannot be read. Closed with closedir.
+// with errno set when it cannot be read. Closed with closedir: CFolderStream owns one.
 DIR* OpenFolderStream(int folderFd);
 
 // Makes the entries of the folder open at folderFd durable: the names created, renamed or
