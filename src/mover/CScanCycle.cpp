@@ -273,6 +273,10 @@ void CScanCycle::ReportProblem(std::string_view subject, const std::string& warn
     m_reporter.ReportProblem(m_pMemory->problems.Tell(subject, warning + reason), warning, reason);
 }
 
+MoveRequest CScanCycle::Request(const CFolderPair& folders) const {
+    return {folders.Destination(), m_stop, m_pProgress, m_settings.GetOnConflict()};
+}
+
 // A source that could not be claimed (a writer has it, it cannot be read) fails as a move. A move
 // that completed while a stop was asked for is reported all the same: the file is in the
 // destination, and the log must say so.
@@ -285,8 +289,7 @@ bool CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
                                  destination.c_str());
     MoveArrival arrival;
     const bool moved =
-        claimed && MoveFileDurably(source, folders.Destination(), m_stop, m_pProgress,
-                                   m_settings.GetOnConflict(), arrival, failure);
+        claimed && MoveFileDurably(source, Request(folders), arrival, failure);
     if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
     if (moved) {
         // A move that failed before tells of its success as of a problem gone.
@@ -397,6 +400,5 @@ int CScanCycle::MoveOneFile(const std::string& name) {
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
     const CClaimedSource::Movers movers{journal.IsOpen() ? &journal : nullptr, copies};
     return source.Begin(DT_UNKNOWN, settle, movers, failure) == CClaimedSource::kClaimed &&
-           MoveFileDurably(source, folders.Destination(), m_stop, m_pProgress,
-                           m_settings.GetOnConflict(), arrival, failure);
+           MoveFileDurably(source, Request(folders), arrival, failure);
 }

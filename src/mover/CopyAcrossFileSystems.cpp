@@ -16,11 +16,12 @@
 
 namespace {
 
-bool CopyRegularFile(CTempEntry& copy, const CClaimedSource& source, const CStopSignal& stop,
-                     ICopyProgress* progress, MoveFailure& failure) {
+bool CopyRegularFile(CTempEntry& copy, const CClaimedSource& source, const MoveRequest& request,
+                     MoveFailure& failure) {
+    const CStopSignal& stop = request.stop;
     const int fd = copy.CreateFile();
     if (fd < 0) return failure.Set(MoveStep::kCreateCopy);
-    if (!CopyFileData(source.GetDescriptor(), fd, source, stop, progress))
+    if (!CopyFileData(source.GetDescriptor(), fd, source, stop, request.progress))
         return failure.Set(stop.Requested() ? MoveStep::kStopped
                            : errno == 0     ? MoveStep::kSourceChanged
                                             : MoveStep::kCopyData);
@@ -43,10 +44,10 @@ bool CopySymlink(CTempEntry& copy, const CClaimedSource& source, MoveFailure& fa
 }
 
 // FIFOs, sockets and devices are never opened, so never copied.
-bool MakeCopy(CTempEntry& copy, const CClaimedSource& source, const CStopSignal& stop,
-              ICopyProgress* progress, MoveFailure& failure) {
+bool MakeCopy(CTempEntry& copy, const CClaimedSource& source, const MoveRequest& request,
+              MoveFailure& failure) {
     const mode_t mode = source.GetStatus().st_mode;
-    if (S_ISREG(mode)) return CopyRegularFile(copy, source, stop, progress, failure);
+    if (S_ISREG(mode)) return CopyRegularFile(copy, source, request, failure);
     if (S_ISLNK(mode)) return CopySymlink(copy, source, failure);
     return failure.Set(MoveStep::kNotMovable, 0);
 }
@@ -135,15 +136,16 @@ std::optional<CDeliveredCopy> CommitDurably(CTempEntry& copy, CClaimedSource& so
 
 namespace {
 
-bool CopyAndDeliver(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                    ICopyProgress* progress, OnConflict onConflict, MoveArrival& arrival,
+bool CopyAndDeliver(CClaimedSource& source, const MoveRequest& request, MoveArrival& arrival,
                     MoveFailure& failure) {
+    const int destinationFd = request.destinationFd;
+    const OnConflict onConflict = request.onConflict;
     BeginEntry(source, destinationFd);
     CJournalRecord& record = source.Record();
     CTempEntry copy(destinationFd, [&](const std::string& name, const struct stat* entry) {
         RecordPrivateName(record, name, entry);
     });
-    if (!MakeCopy(copy, source, stop, progress, failure)) return false;
+    if (!MakeCopy(copy, source, request, failure)) return false;
     arrival.setIdBitsRefused = copy.SetIdBitsRefused();
     if (!source.IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);
     // A destination file saved while the copy was made may be newer by now.
@@ -170,17 +172,17 @@ bool CopyAndDeliver(CClaimedSource& source, int destinationFd, const CStopSignal
 
 }  // namespace
 
-bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                           ICopyProgress* progress, OnConflict onConflict, MoveArrival& arrival,
-                           MoveFailure& failure) {
+bool CopyAcrossFileSystems(CClaimedSource& source, const MoveRequest& request,
+                           MoveArrival& arrival, MoveFailure& failure) {
     if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
-    if (!NameCanBeGiven(destinationFd, source.GetName(), onConflict, failure)) return false;
+    if (!NameCanBeGiven(request.destinationFd, source.GetName(), request.onConflict, failure))
+        return false;
+    ICopyProgress* progress = request.progress;
     const struct stat& status = source.GetStatus();
     // Only a file's data is copied in pieces that take time.
     const bool followed = progress && S_ISREG(status.st_mode);
     if (followed) progress->CopyBegun(source.GetName(), std::uint64_t(status.st_size));
-    const bool delivered =
-        CopyAndDeliver(source, destinationFd, stop, progress, onConflict, arrival, failure);
+    const bool delivered = CopyAndDeliver(source, request, arrival, failure);
     if (followed) progress->CopyEnded(delivered);
     return delivered;
 }
