@@ -33,6 +33,14 @@ bool LeaseBreaksAreHarmless() {
     return s_harmless;
 }
 
+// Records the failure, with the reason errno holds now or the one given, and returns the claim
+// it ends in.
+CClaimedSource::Claim Refuse(CClaimedSource::Claim claim, MoveFailure& failure, MoveStep step,
+                             int code = errno) {
+    failure.Set(step, code);
+    return claim;
+}
+
 constexpr int kAttempts = 100;
 // How many milliseconds a mover that copies waits for a renamer's lock on a file: a renamer
 // holds it only from its claim to its rename.
@@ -58,7 +66,7 @@ CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle, M
                                             MoveFailure& failure) {
     if (type == DT_UNKNOWN) {
         if (Sys().fstatat(m_folderFd, m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+            return errno == ENOENT ? kPassOver : Refuse(kBusy, failure, MoveStep::kOpenSource);
         if (S_ISREG(m_status.st_mode)) type = DT_REG;
     }
     const Claim claim =
@@ -82,14 +90,14 @@ CClaimedSource::Claim CClaimedSource::ClaimRegularFile(Movers movers, MoveFailur
     m_fd.Reset(Sys().openat(m_folderFd, m_name.c_str(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     if (!m_fd.IsOpen())
-        return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+        return errno == ENOENT ? kPassOver : Refuse(kBusy, failure, MoveStep::kOpenSource);
     const bool looked = m_promises == Promises::kLocal ? Sys().fstat(m_fd.Get(), &m_status) == 0
                                                        : StatusAfresh(m_fd.Get(), m_status);
-    if (!looked) return failure.Set(MoveStep::kOpenSource), kBusy;
-    if (!S_ISREG(m_status.st_mode)) return failure.Set(MoveStep::kSourceChanged, 0), kBusy;
+    if (!looked) return Refuse(kBusy, failure, MoveStep::kOpenSource);
+    if (!S_ISREG(m_status.st_mode)) return Refuse(kBusy, failure, MoveStep::kSourceChanged, 0);
     if (!TakeRecord(movers) || !LockAmongMovers(movers)) return kPassOver;
     if (!NameIsFile(m_folderFd, m_name, m_status)) return kPassOver;
-    if (!TakeLease()) return failure.Set(MoveStep::kSourceBusy, EAGAIN), kBusy;
+    if (!TakeLease()) return Refuse(kBusy, failure, MoveStep::kSourceBusy, EAGAIN);
     return kClaimed;
 }
 
@@ -127,9 +135,9 @@ bool CClaimedSource::LockAmongMovers(Movers movers) {
 // listing passes them.
 CClaimedSource::Claim CClaimedSource::ClaimOtherEntry(Movers movers, MoveFailure& failure) {
     if (!LookAt(m_name, m_status))
-        return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+        return errno == ENOENT ? kPassOver : Refuse(kBusy, failure, MoveStep::kOpenSource);
     if (S_ISDIR(m_status.st_mode)) return kPassOver;
-    if (!S_ISLNK(m_status.st_mode)) return failure.Set(MoveStep::kNotMovable, 0), kOtherKind;
+    if (!S_ISLNK(m_status.st_mode)) return Refuse(kOtherKind, failure, MoveStep::kNotMovable, 0);
     if (!TakeRecord(movers)) return kPassOver;
     struct stat now;
     if (!LookAt(m_name, now) || !SameFile(now, m_status)) return kPassOver;
