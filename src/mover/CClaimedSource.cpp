@@ -203,7 +203,8 @@ bool CClaimedSource::DeleteDelivered(const CDeliveredCopy& copy, MoveFailure& fa
     if (!UnchangedOrFail(m_name, Times::kWithChange, failure)) return false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string parked = NextPrivateName();
-        if (Park(parked)) {
+        std::error_code error;
+        if (Park(parked, error)) {
             // Renaming moved the change time; a writer whose opening found the file before it
             // was parked has broken the lease by now.
             if (UnchangedOrFail(parked, Times::kWithoutChange, failure)) {
@@ -214,8 +215,9 @@ bool CClaimedSource::DeleteDelivered(const CDeliveredCopy& copy, MoveFailure& fa
             if (m_putBackAs == m_name) m_putBackAs.clear();
             return false;
         }
-        if (errno == ENOENT && StillLinked()) return failure.Set(MoveStep::kSourceMovedAway);
-        if (errno != EEXIST) return failure.Set(MoveStep::kDeleteSource);
+        if (error == std::errc::no_such_file_or_directory && StillLinked())
+            return failure.Set(MoveStep::kSourceMovedAway, error);
+        if (error != std::errc::file_exists) return failure.Set(MoveStep::kDeleteSource, error);
     }
     return failure.Set(MoveStep::kDeleteSource, EEXIST);
 }
@@ -227,7 +229,7 @@ bool CClaimedSource::StillLinked() const {
 
 // Journaled first, with the name it had, so that a later cycle finishes the delete, or puts back
 // a newer file parked by mistake, should this mover be killed.
-bool CClaimedSource::Park(const std::string& parked) {
+bool CClaimedSource::Park(const std::string& parked, std::error_code& error) {
     if (m_record.IsHeld()) {
         JournalEntry& entry = m_record.Entry();
         entry.stage = JournalEntry::Stage::kParking;
@@ -235,7 +237,7 @@ bool CClaimedSource::Park(const std::string& parked) {
         entry.parkedName = parked;
         m_record.Write();
     }
-    return RenameEntry(m_folderFd, m_name, m_folderFd, parked, false);
+    return RenameEntry(m_folderFd, m_name, m_folderFd, parked, false, error);
 }
 
 void CClaimedSource::PutBack(int folderFd, const std::string& parked, const std::string& name,
@@ -243,10 +245,11 @@ void CClaimedSource::PutBack(int folderFd, const std::string& parked, const std:
     putAs.clear();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string candidate = RecoveredName(name, attempt);
-        if (RenameEntry(folderFd, parked, folderFd, candidate, false)) {
+        std::error_code error;
+        if (RenameEntry(folderFd, parked, folderFd, candidate, false, error)) {
             putAs = candidate;
             return;
         }
-        if (errno != EEXIST) return;
+        if (error != std::errc::file_exists) return;
     }
 }

@@ -99,8 +99,9 @@ CycleOutcome CScanCycle::Run() {
     const bool whole = MoveMatches(folders, {journal.IsOpen() ? &journal : nullptr, copies});
     // The renames of this cycle become durable together, before the count tells of them.
     if (m_outcome.moved > 0) {
-        SyncFolder(folders.Source());
-        SyncFolder(folders.Destination());
+        std::error_code unsynced;
+        SyncFolder(folders.Source(), unsynced);
+        SyncFolder(folders.Destination(), unsynced);
     }
     if (whole) {
         m_pMemory->conflictNotices.EndCycle();

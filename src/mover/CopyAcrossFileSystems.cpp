@@ -18,15 +18,13 @@ namespace {
 
 bool CopyRegularFile(CTempEntry& copy, const CClaimedSource& source, const MoveRequest& request,
                      MoveFailure& failure) {
-    const CStopSignal& stop = request.stop;
-    const int fd = copy.CreateFile();
-    if (fd < 0) return failure.Set(MoveStep::kCreateCopy);
-    if (!CopyFileData(source.GetDescriptor(), fd, source, stop, request.progress))
-        return failure.Set(stop.Requested() ? MoveStep::kStopped
-                           : errno == 0     ? MoveStep::kSourceChanged
-                                            : MoveStep::kCopyData);
-    if (!copy.CopyAttributes(source.GetStatus(), source.GetDescriptor()))
-        return failure.Set(MoveStep::kCopyAttributes);
+    std::error_code error;
+    if (!copy.CreateFile(error)) return failure.Set(MoveStep::kCreateCopy, error);
+    const int fd = copy.GetDescriptor();
+    if (!CopyFileData(source.GetDescriptor(), fd, source, request.stop, request.progress, failure))
+        return false;
+    if (!copy.CopyAttributes(source.GetStatus(), source.GetDescriptor(), error))
+        return failure.Set(MoveStep::kCopyAttributes, error);
     return Sys().fsync(fd) == 0 || failure.Set(MoveStep::kSyncCopy);
 }
 
@@ -38,9 +36,11 @@ bool CopySymlink(CTempEntry& copy, const CClaimedSource& source, MoveFailure& fa
         Sys().readlinkat(source.GetFolder(), source.GetName().c_str(), target, sizeof target);
     if (length < 0) return failure.Set(MoveStep::kCopyData);
     if (std::size_t(length) >= sizeof target) return failure.Set(MoveStep::kCopyData, ENAMETOOLONG);
-    if (!copy.CreateSymlink(std::string(target, std::size_t(length))))
-        return failure.Set(MoveStep::kCreateCopy);
-    return copy.CopyAttributes(source.GetStatus(), -1) || failure.Set(MoveStep::kCopyAttributes);
+    std::error_code error;
+    if (!copy.CreateSymlink(std::string(target, std::size_t(length)), error))
+        return failure.Set(MoveStep::kCreateCopy, error);
+    return copy.CopyAttributes(source.GetStatus(), -1, error) ||
+           failure.Set(MoveStep::kCopyAttributes, error);
 }
 
 // FIFOs, sockets and devices are never opened, so never copied.
@@ -129,8 +129,15 @@ std::optional<CDeliveredCopy> CommitDurably(CTempEntry& copy, CClaimedSource& so
                                             int destinationFd, const std::string& name,
                                             bool replace, MoveFailure& failure) {
     RecordNaming(source.Record(), copy, name);
-    if (!copy.Commit(name, replace)) return failure.Set(MoveStep::kNameCopy), std::nullopt;
-    if (!SyncFolder(destinationFd)) return failure.Set(MoveStep::kSyncCopy), std::nullopt;
+    std::error_code error;
+    if (!copy.Commit(name, replace, error)) {
+        failure.Set(MoveStep::kNameCopy, error);
+        return std::nullopt;
+    }
+    if (!SyncFolder(destinationFd, error)) {
+        failure.Set(MoveStep::kSyncCopy, error);
+        return std::nullopt;
+    }
     return CDeliveredCopy(source.GetStatus());
 }
 
@@ -152,11 +159,14 @@ bool CopyAndDeliver(CClaimedSource& source, const MoveRequest& request, MoveArri
     if (DestinationKeepsItsFile(onConflict, source.GetName(), source.GetStatus(), destinationFd))
         return failure.Set(MoveStep::kNameCopy, EEXIST);
     std::optional<CDeliveredCopy> delivered;
-    const auto commit = [&](const std::string& name, bool replace) {
+    const auto commit = [&](const std::string& name, bool replace, std::error_code& error) {
         delivered = CommitDurably(copy, source, destinationFd, name, replace, failure);
+        error = failure.error;
         return delivered.has_value();
     };
-    if (!PlaceUnderArrivalName(source.GetName(), onConflict, commit, arrival.name)) return false;
+    std::error_code error;
+    if (!PlaceUnderArrivalName(source.GetName(), onConflict, commit, arrival.name, error))
+        return false;
     // From here on the copy stays: the source is deleted only while it is still the file copied.
     // A source that another mover took meanwhile was delivered by that mover; this copy would
     // deliver it twice.
@@ -166,7 +176,7 @@ bool CopyAndDeliver(CClaimedSource& source, const MoveRequest& request, MoveArri
             Sys().unlinkat(destinationFd, arrival.name.c_str(), 0);
         return false;
     }
-    SyncFolder(source.GetFolder());
+    SyncFolder(source.GetFolder(), error);
     return true;
 }
 
