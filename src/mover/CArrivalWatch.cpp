@@ -17,16 +17,16 @@ constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN
 
 }  // namespace
 
-int CArrivalWatch::Follow(const std::string& path, std::error_code& error) {
+bool CArrivalWatch::Follow(const std::string& path, std::error_code& error) {
     error.clear();
     if (!m_fd.IsOpen()) m_fd.Reset(Sys().inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!m_fd.IsOpen()) {
         error.assign(errno, std::generic_category());
-        return 0;
+        return false;
     }
     struct stat folder;
-    if (stat(path.c_str(), &folder) != 0) return 0;
-    if (m_folderWatch >= 0 && SameFile(folder, m_folderStatus)) return 1;
+    if (stat(path.c_str(), &folder) != 0) return false;
+    if (m_folderWatch >= 0 && SameFile(folder, m_folderStatus)) return true;
     Unwatch();
     const std::size_t slash = path.find_last_of('/', path.find_last_not_of('/'));
     const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);

@@ -22,9 +22,9 @@ public:
     CArrivalWatch& operator=(const CArrivalWatch&) = delete;
 
     // Watches the folder at path and its parent, anew when path leads to another folder than
-    // the one watched. Nonzero while the folder is watched; 0 with error set when inotify refused
+    // the one watched. True while the folder is watched; false with error set when inotify refused
     // (its instances or watches used up), with error clear when path is no folder to watch.
-    int Follow(const std::string& path, std::error_code& error);
+    bool Follow(const std::string& path, std::error_code& error);
 
     // The descriptor that becomes readable when events wait; -1 before Follow.
     int GetDescriptor() const { return m_fd.Get(); }

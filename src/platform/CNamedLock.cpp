@@ -24,10 +24,10 @@ bool IsLockName(const std::string& name) {
 // How often a wait that can be given up tries the lock again.
 constexpr std::chrono::milliseconds kRetryInterval{50};
 
-int WaitForLock(int fd) {
+bool WaitForLock(int fd) {
     while (Sys().flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return 0;
-    return 1;
+        if (errno != EINTR) return false;
+    return true;
 }
 
 // Tries without blocking, so that the wait can end whenever the waiter asks.
