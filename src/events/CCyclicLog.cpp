@@ -51,10 +51,11 @@ CCyclicLog::CCyclicLog(const std::string& directory, const std::string& fileName
                        int lineWidth, int lineCount, ILockWait* wait) {
     if (lineWidth < 1 || lineWidth > kMaxLineWidth || lineCount < 1 || lineCount > kMaxLineCount)
         return;
-    const int locked = m_hMutex.Acquire(fileName, wait);
+    std::string refusal;
+    const CNamedLock::Acquired locked = m_hMutex.Acquire(fileName, refusal, wait);
     if (locked == CNamedLock::kGivenUp) return;
     // Told, not shown: the log may be opened on a thread that must not touch a window.
-    if (!locked) {
+    if (locked == CNamedLock::kRefused) {
         TellWarning("CCyclicLog: Failed to create mutex");
         return;
     }

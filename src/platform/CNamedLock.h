@@ -18,12 +18,13 @@ public:
     CNamedLock(const CNamedLock&) = delete;
     CNamedLock& operator=(const CNamedLock&) = delete;
 
-    static constexpr int kGivenUp = -1;
+    enum Acquired { kGivenUp = -1, kRefused = 0, kHeld = 1 };
 
     // Waits until this object holds the lock: without a time limit, or while wait says so.
-    // 1 when held; 0 when the name cannot name a lock file ("", ".", "..", or one that holds
-    // "/"), or OpenRuntimeFolder refuses the folder; kGivenUp when wait said to stop.
-    int Acquire(const std::string& name, ILockWait* wait = nullptr);
+    // kHeld; kRefused, with a sentence in reason that says why, when the name cannot name a lock
+    // file ("", ".", "..", or one that holds "/"), OpenRuntimeFolder refuses the folder, or the
+    // lock file cannot be opened or locked; kGivenUp when wait said to stop.
+    Acquired Acquire(const std::string& name, std::string& reason, ILockWait* wait = nullptr);
 
     // Gives the lock up; does nothing when it is not held.
     void Release();
