@@ -289,8 +289,7 @@ bool CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
     m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
                                  destination.c_str());
     MoveArrival arrival;
-    const bool moved =
-        claimed && MoveFileDurably(source, Request(folders), arrival, failure);
+    const bool moved = claimed && MoveFileDurably(source, Request(folders), arrival, failure);
     if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
     if (moved) {
         // A move that failed before tells of its success as of a problem gone.

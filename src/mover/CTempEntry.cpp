@@ -121,8 +121,7 @@ bool CTempEntry::SetTimes(const struct timespec times[2], std::error_code& error
 // copy that belongs to the mover, they would let whoever wrote the file run it as the mover. Nor
 // are they kept for a file of more than one link: a set-ID program of someone else's that a user
 // merely linked into the source would become a copy of that user's keeping.
-bool CTempEntry::CopyPermissions(const struct stat& status, int sourceFd,
-                                 std::error_code& error) {
+bool CTempEntry::CopyPermissions(const struct stat& status, int sourceFd, std::error_code& error) {
     struct stat copy;
     if (Sys().fstat(m_fd.Get(), &copy) != 0) return Fail(error);
     mode_t mode = status.st_mode & 07777;

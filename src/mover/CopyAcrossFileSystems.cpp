@@ -182,8 +182,8 @@ bool CopyAndDeliver(CClaimedSource& source, const MoveRequest& request, MoveArri
 
 }  // namespace
 
-bool CopyAcrossFileSystems(CClaimedSource& source, const MoveRequest& request,
-                           MoveArrival& arrival, MoveFailure& failure) {
+bool CopyAcrossFileSystems(CClaimedSource& source, const MoveRequest& request, MoveArrival& arrival,
+                           MoveFailure& failure) {
     if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
     if (!NameCanBeGiven(request.destinationFd, source.GetName(), request.onConflict, failure))
         return false;

@@ -18,5 +18,5 @@ class CClaimedSource;
 // as it was, also a stop requested while the data is copied. True when the source is gone, with
 // the copy's name in arrival; else false with the step that failed. progress, when given, follows
 // the copy of a regular file.
-bool CopyAcrossFileSystems(CClaimedSource& source, const MoveRequest& request,
-                           MoveArrival& arrival, MoveFailure& failure);
+bool CopyAcrossFileSystems(CClaimedSource& source, const MoveRequest& request, MoveArrival& arrival,
+                           MoveFailure& failure);

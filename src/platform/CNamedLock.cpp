@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -47,8 +47,8 @@ CNamedLock::Acquired WaitForLockWhile(int fd, ILockWait& wait) {
 
 // What the system said when the lock file name could not be opened or locked.
 std::string WhyNotLocked(const char* step, const std::string& name) {
-    return std::string("Unable to ") + step + " the lock file \"" + name + "\": " +
-           std::strerror(errno);
+    return std::string("Unable to ") + step + " the lock file \"" + name +
+           "\": " + std::strerror(errno);
 }
 
 }  // namespace

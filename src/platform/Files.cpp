@@ -72,8 +72,8 @@ bool SyncFolder(int folderFd, std::error_code& error) {
     return SyncFileSystemOf(folderFd, error);
 }
 
-bool RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to,
-                 bool replace, std::error_code& error) {
+bool RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to, bool replace,
+                 std::error_code& error) {
     error.clear();
     const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
     if (Sys().renameat2(fromFd, from.c_str(), toFd, to.c_str(), flags) == 0) return true;

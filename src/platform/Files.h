@@ -45,8 +45,8 @@ bool SyncFolder(int folderFd, std::error_code& error);
 // file system cannot rename without replacing, the name is looked at just before the rename,
 // which leaves a moment in which a file arriving under it would be replaced. False with the
 // reason in error on failure.
-bool RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to,
-                 bool replace, std::error_code& error);
+bool RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to, bool replace,
+                 std::error_code& error);
 
 // The generation of the inode open at fd, which tells it from a later file given the same inode
 // number; false where the file system keeps none.
