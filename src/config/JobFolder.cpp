@@ -9,6 +9,7 @@
 
 #include "config/CIniFile.h"
 #include "platform/CFileDescriptor.h"
+#include "platform/CFolderStream.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 #include "platform/UserFolders.h"
@@ -37,9 +38,10 @@ std::string GetJobFolder() {
 std::vector<JobEntry> ListJobs(const std::string& folder) {
     std::vector<JobEntry> jobs;
     const CFileDescriptor folderFd(OpenFolderToList(folder));
-    DIR* stream = folderFd.IsOpen() ? OpenFolderStream(folderFd.Get()) : nullptr;
-    if (!stream) return jobs;
-    while (const dirent* entry = Sys().readdir(stream)) {
+    CFolderStream stream;
+    std::error_code error;
+    if (!folderFd.IsOpen() || !stream.Open(folderFd.Get(), error)) return jobs;
+    while (const dirent* entry = stream.Next()) {
         const std::string name = entry->d_name;
         struct stat status;
         if (name.size() <= kExtension.size() || !name.ends_with(kExtension) || name[0] == '.' ||
@@ -52,7 +54,6 @@ std::vector<JobEntry> ListJobs(const std::string& folder) {
                         ini.ReadWholeString("SourcePath", "General"),
                         ini.ReadWholeString("DestinationPath", "General")});
     }
-    Sys().closedir(stream);
     std::sort(jobs.begin(), jobs.end(),
               [](const JobEntry& a, const JobEntry& b) { return a.name < b.name; });
     return jobs;

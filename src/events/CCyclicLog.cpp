@@ -51,10 +51,11 @@ CCyclicLog::CCyclicLog(const std::string& directory, const std::string& fileName
                        int lineWidth, int lineCount, ILockWait* wait) {
     if (lineWidth < 1 || lineWidth > kMaxLineWidth || lineCount < 1 || lineCount > kMaxLineCount)
         return;
-    const int locked = m_nameLock.Acquire(fileName, wait);
+    std::string refusal;
+    const CNamedLock::Acquired locked = m_nameLock.Acquire(fileName, refusal, wait);
     if (locked == CNamedLock::kGivenUp) return;
     // Told, not shown: the log may be opened on a thread that must not touch a window.
-    if (!locked) {
+    if (locked == CNamedLock::kRefused) {
         TellWarning("CCyclicLog: Failed to create mutex");
         return;
     }
@@ -72,18 +73,18 @@ CCyclicLog::~CCyclicLog() {
     Close();
 }
 
-int CCyclicLog::Write(const char* format, ...) {
+bool CCyclicLog::Write(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int appended = AppendFormatted(format, args);
+    const bool appended = AppendFormatted(format, args);
     va_end(args);
     return appended && Flush();
 }
 
-int CCyclicLog::Append(const char* format, ...) {
+bool CCyclicLog::Append(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int appended = AppendFormatted(format, args);
+    const bool appended = AppendFormatted(format, args);
     va_end(args);
     return appended;
 }
@@ -103,18 +104,18 @@ void CCyclicLog::TellWrittenAgain() {
                         EventNotice::kCleared});
 }
 
-int CCyclicLog::AppendFormatted(const char* format, va_list args) {
-    if (!m_nameLock.IsHeld()) return 1;
+bool CCyclicLog::AppendFormatted(const char* format, va_list args) {
+    if (!m_nameLock.IsHeld()) return true;
     // A batch is laid out from the position of the file it goes to.
     if (m_bOpen && m_nBatchRecords == 0 && !IsStillAtItsName())
         OpenAgain();
     else if (!m_bOpen)
         OpenAfterFailure();
-    if (!m_bOpen) return 0;
+    if (!m_bOpen) return false;
     // A batch never runs past the end of the ring, so that one write takes it.
-    const int flushed =
+    const bool flushed =
         m_nBatchRecords == kBatchRecords || m_nNextIndex + m_nBatchRecords == m_nLineCount ? Flush()
-                                                                                           : 1;
+                                                                                           : true;
     const int length = std::vsnprintf(m_szBuffer, sizeof m_szBuffer, format, args);
     const std::size_t recordSize = FormatRecord(length);
     m_batch.insert(m_batch.end(), m_szBuffer, m_szBuffer + recordSize);
@@ -122,10 +123,10 @@ int CCyclicLog::AppendFormatted(const char* format, va_list args) {
     return flushed;
 }
 
-int CCyclicLog::Flush() {
-    if (!m_nameLock.IsHeld()) return 1;
-    if (!m_bOpen) return 0;
-    if (m_nBatchRecords == 0) return 1;
+bool CCyclicLog::Flush() {
+    if (!m_nameLock.IsHeld()) return true;
+    if (!m_bOpen) return false;
+    if (m_nBatchRecords == 0) return true;
     const int records = m_nBatchRecords;
     m_nBatchRecords = 0;
     const off_t recordSize = m_nLineWidth + 2;
@@ -133,20 +134,20 @@ int CCyclicLog::Flush() {
         (!m_bResetPending || Reset()) &&
         WriteAt(m_batch.data(), m_batch.size(), kHeaderSize + off_t(m_nNextIndex) * recordSize);
     m_batch.clear();
-    if (!written) return 0;
+    if (!written) return false;
 
     const int nextIndex = (m_nNextIndex + records) % m_nLineCount;
     const int state = nextIndex == 0 ? 2 : std::max(m_nState, 1);
     // The position only moves on once the header on disk says so; until then later records
     // are written at the same place.
-    if (!WriteHeader(nextIndex, state)) return 0;
+    if (!WriteHeader(nextIndex, state)) return false;
     m_nNextIndex = nextIndex;
     m_nState = state;
     if (!m_writeErrors.empty()) {
         m_writeErrors.clear();
         TellWrittenAgain();
     }
-    return 1;
+    return true;
 }
 
 void CCyclicLog::Close() {
@@ -307,22 +308,22 @@ int CCyclicLog::ReadHeader() {
 
 // Empties the file to a fresh header. A failure is tried again by the next Write, so that no
 // record lands in a file still shaped for another width.
-int CCyclicLog::Reset() {
+bool CCyclicLog::Reset() {
     m_nNextIndex = 0;
     m_nState = 0;
     m_bResetPending = 1;
     if (Sys().ftruncate(m_file.Get(), 0) != 0) {
         TellWriteFault(errno);
-        return 0;
+        return false;
     }
-    if (!WriteHeader(0, 0)) return 0;
+    if (!WriteHeader(0, 0)) return false;
     m_bResetPending = 0;
-    return 1;
+    return true;
 }
 
 // The header "%04d %04d %04d %04d %1d\r\n" of width, count, next line number, reserved and
 // state, put together by hand: formatting it costs as much as writing it.
-int CCyclicLog::WriteHeader(int nextIndex, int state) {
+bool CCyclicLog::WriteHeader(int nextIndex, int state) {
     m_nReserved = 0;
     char* header = m_szBuffer;
     PutDigits(header, m_nLineWidth, 4);
@@ -363,19 +364,19 @@ std::size_t CCyclicLog::FormatRecord(int length) {
     return width + 2;
 }
 
-int CCyclicLog::WriteAt(const char* bytes, std::size_t count, off_t offset) {
+bool CCyclicLog::WriteAt(const char* bytes, std::size_t count, off_t offset) {
     while (count > 0) {
         const ssize_t written = Sys().pwrite(m_file.Get(), bytes, count, offset);
         if (written <= 0) {
             // A regular file takes no bytes without an error only when its file system is full.
             TellWriteFault(written < 0 ? errno : ENOSPC);
-            return 0;
+            return false;
         }
         bytes += written;
         count -= std::size_t(written);
         offset += written;
     }
-    return 1;
+    return true;
 }
 
 // One warning for each cause, however many records it costs, until a write works again.

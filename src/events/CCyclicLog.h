@@ -32,17 +32,18 @@ public:
     CCyclicLog(const CCyclicLog&) = delete;
     CCyclicLog& operator=(const CCyclicLog&) = delete;
 
-    // Formats one record and writes it. 1 when written or when the log is inactive; 0 when the
-    // lock is held without a file, or the write failed (the next call writes at the same place).
-    int Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Formats one record and writes it. True when written or when the log is inactive; false when
+    // the lock is held without a file, or the write failed (the next call writes at the same
+    // place).
+    bool Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Formats one record into the batch that the next Flush writes; a batch that reaches the
     // end of the ring or kBatchRecords is flushed first. Write's results.
-    int Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Writes the batched records at once, then the header that points past them. 0 when a write
-    // failed: the batch is dropped and the position stays, so later records take its place.
-    int Flush();
+    // Writes the batched records at once, then the header that points past them. False when a
+    // write failed: the batch is dropped and the position stays, so later records take its place.
+    bool Flush();
 
     bool IsOpen() const { return m_bOpen != 0; }
     // The lock is held, with the file open or tried again at the next record.
@@ -69,11 +70,11 @@ private:
     bool IsStillAtItsName();
     void OpenAgain();
     int ReadHeader();
-    int AppendFormatted(const char* format, va_list args);
-    int Reset();
-    int WriteHeader(int nextIndex, int state);
+    bool AppendFormatted(const char* format, va_list args);
+    bool Reset();
+    bool WriteHeader(int nextIndex, int state);
     std::size_t FormatRecord(int length);
-    int WriteAt(const char* bytes, std::size_t count, off_t offset);
+    bool WriteAt(const char* bytes, std::size_t count, off_t offset);
     void TellWriteFault(int error);
     void TellWarning(std::string text);
     void TellWrittenAgain();

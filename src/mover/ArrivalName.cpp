@@ -81,15 +81,15 @@ bool DestinationKeepsItsFile(OnConflict onConflict, const std::string& name,
            (ours.tv_sec == theirs.tv_sec && ours.tv_nsec <= theirs.tv_nsec);
 }
 
-int PlaceUnderArrivalName(const std::string& name, OnConflict onConflict,
-                          const std::function<int(const std::string& name, bool replace)>& place,
-                          std::string& arrivedAs) {
+bool PlaceUnderArrivalName(const std::string& name, OnConflict onConflict,
+                           const PlaceFunction& place, std::string& arrivedAs,
+                           std::error_code& error) {
     const bool replace = onConflict == OnConflict::kReplace || onConflict == OnConflict::kNewer;
     const int attempts = onConflict == OnConflict::kRename ? kRenameAttempts : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         arrivedAs = ArrivalName(name, attempt);
-        if (place(arrivedAs, replace)) return 1;
-        if (errno != EEXIST) return 0;
+        if (place(arrivedAs, replace, error)) return true;
+        if (error != std::errc::file_exists) return false;
     }
-    return 0;
+    return false;
 }

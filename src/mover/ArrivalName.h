@@ -32,10 +32,12 @@ bool FindFreeArrivalName(int destinationFd, const std::string& name, std::string
 bool DestinationKeepsItsFile(OnConflict onConflict, const std::string& name,
                              const struct stat& source, int destinationFd);
 
-// Gives the file its name in the destination through place(name, replace), which returns
-// nonzero on success and, when the name is taken and may not be replaced, 0 with errno EEXIST.
-// Under OnConflict=rename the next name is tried then; otherwise the first answer is final.
-// Returns 1 with the name given in arrivedAs, or 0.
-int PlaceUnderArrivalName(const std::string& name, OnConflict onConflict,
-                          const std::function<int(const std::string& name, bool replace)>& place,
-                          std::string& arrivedAs);
+// Gives the file its name in the destination through place(name, replace, error), which
+// returns true on success and, when the name is taken and may not be replaced, false with error
+// EEXIST. Under OnConflict=rename the next name is tried then; otherwise the first answer is
+// final. True with the name given in arrivedAs, or false with place's last reason in error.
+using PlaceFunction =
+    std::function<bool(const std::string& name, bool replace, std::error_code& error)>;
+bool PlaceUnderArrivalName(const std::string& name, OnConflict onConflict,
+                           const PlaceFunction& place, std::string& arrivedAs,
+                           std::error_code& error);

@@ -17,28 +17,24 @@ constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN
 
 }  // namespace
 
-CArrivalWatch::~CArrivalWatch() {
-    if (m_fd >= 0) close(m_fd);
-}
-
-int CArrivalWatch::Follow(const std::string& path, std::error_code& error) {
+bool CArrivalWatch::Follow(const std::string& path, std::error_code& error) {
     error.clear();
-    if (m_fd < 0) m_fd = Sys().inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0) {
+    if (!m_fd.IsOpen()) m_fd.Reset(Sys().inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!m_fd.IsOpen()) {
         error.assign(errno, std::generic_category());
-        return 0;
+        return false;
     }
     struct stat folder;
-    if (stat(path.c_str(), &folder) != 0) return 0;
-    if (m_folderWatch >= 0 && SameFile(folder, m_folderStatus)) return 1;
+    if (stat(path.c_str(), &folder) != 0) return false;
+    if (m_folderWatch >= 0 && SameFile(folder, m_folderStatus)) return true;
     Unwatch();
     const std::size_t slash = path.find_last_of('/', path.find_last_not_of('/'));
     const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     m_strBaseName = path.substr(slash == std::string::npos ? 0 : slash + 1);
     while (m_strBaseName.size() > 1 && m_strBaseName.back() == '/') m_strBaseName.pop_back();
     m_parentWatch =
-        Sys().inotify_add_watch(m_fd, parent.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
-    m_folderWatch = Sys().inotify_add_watch(m_fd, path.c_str(), kArrivals | IN_ONLYDIR);
+        Sys().inotify_add_watch(m_fd.Get(), parent.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    m_folderWatch = Sys().inotify_add_watch(m_fd.Get(), path.c_str(), kArrivals | IN_ONLYDIR);
     // A folder gone or replaced by something else meanwhile is the scan's to report.
     if (m_folderWatch < 0 && errno != ENOENT && errno != ENOTDIR)
         error.assign(errno, std::generic_category());
@@ -51,7 +47,7 @@ bool CArrivalWatch::ReadArrivals(const std::function<bool(const char* name)>& wa
     alignas(struct inotify_event) char buffer[16384];
     bool arrived = false;
     for (;;) {
-        const ssize_t length = Sys().read(m_fd, buffer, sizeof buffer);
+        const ssize_t length = Sys().read(m_fd.Get(), buffer, sizeof buffer);
         if (length <= 0) return arrived || (length < 0 && errno != EAGAIN && errno != EINTR);
         for (ssize_t at = 0; at < length;) {
             const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
@@ -78,7 +74,7 @@ bool CArrivalWatch::IsFileBeingWritten(uint32_t mask, const char* name) const {
 }
 
 void CArrivalWatch::Unwatch() {
-    if (m_folderWatch >= 0) inotify_rm_watch(m_fd, m_folderWatch);
-    if (m_parentWatch >= 0) inotify_rm_watch(m_fd, m_parentWatch);
+    if (m_folderWatch >= 0) inotify_rm_watch(m_fd.Get(), m_folderWatch);
+    if (m_parentWatch >= 0) inotify_rm_watch(m_fd.Get(), m_parentWatch);
     m_folderWatch = m_parentWatch = -1;
 }

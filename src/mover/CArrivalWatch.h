@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/CFileDescriptor.h"
+
 // Tells the worker, through inotify, that a file has arrived in the source folder, so that a
 // scan need not wait for the end of its pause: a file written and closed, moved in, or an entry
 // that is no regular file created. The folder's parent is watched as well, so that a source
@@ -16,17 +18,16 @@
 class CArrivalWatch {
 public:
     CArrivalWatch() = default;
-    ~CArrivalWatch();
     CArrivalWatch(const CArrivalWatch&) = delete;
     CArrivalWatch& operator=(const CArrivalWatch&) = delete;
 
     // Watches the folder at path and its parent, anew when path leads to another folder than
-    // the one watched. Nonzero while the folder is watched; 0 with error set when inotify refused
+    // the one watched. True while the folder is watched; false with error set when inotify refused
     // (its instances or watches used up), with error clear when path is no folder to watch.
-    int Follow(const std::string& path, std::error_code& error);
+    bool Follow(const std::string& path, std::error_code& error);
 
     // The descriptor that becomes readable when events wait; -1 before Follow.
-    int GetDescriptor() const { return m_fd; }
+    int GetDescriptor() const { return m_fd.Get(); }
 
     // Reads the events that wait; true when a name that wanted accepts arrived in the folder,
     // the folder came back, or events were lost.
@@ -36,7 +37,7 @@ private:
     void Unwatch();
     bool IsFileBeingWritten(uint32_t mask, const char* name) const;
 
-    int m_fd = -1;
+    CFileDescriptor m_fd;
     int m_folderWatch = -1;
     int m_parentWatch = -1;
     std::string m_strPath;

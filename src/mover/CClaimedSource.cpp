@@ -33,6 +33,14 @@ bool LeaseBreaksAreHarmless() {
     return s_harmless;
 }
 
+// Records the failure, with the reason errno holds now or the one given, and returns the claim
+// it ends in.
+CClaimedSource::Claim Refuse(CClaimedSource::Claim claim, MoveFailure& failure, MoveStep step,
+                             int code = errno) {
+    failure.Set(step, code);
+    return claim;
+}
+
 constexpr int kAttempts = 100;
 // How many milliseconds a mover that copies waits for a renamer's lock on a file: a renamer
 // holds it only from its claim to its rename.
@@ -58,7 +66,7 @@ CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle, M
                                             MoveFailure& failure) {
     if (type == DT_UNKNOWN) {
         if (Sys().fstatat(m_folderFd, m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+            return errno == ENOENT ? kPassOver : Refuse(kBusy, failure, MoveStep::kOpenSource);
         if (S_ISREG(m_status.st_mode)) type = DT_REG;
     }
     const Claim claim =
@@ -82,14 +90,14 @@ CClaimedSource::Claim CClaimedSource::ClaimRegularFile(Movers movers, MoveFailur
     m_fd.Reset(Sys().openat(m_folderFd, m_name.c_str(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     if (!m_fd.IsOpen())
-        return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+        return errno == ENOENT ? kPassOver : Refuse(kBusy, failure, MoveStep::kOpenSource);
     const bool looked = m_promises == Promises::kLocal ? Sys().fstat(m_fd.Get(), &m_status) == 0
                                                        : StatusAfresh(m_fd.Get(), m_status);
-    if (!looked) return failure.Set(MoveStep::kOpenSource), kBusy;
-    if (!S_ISREG(m_status.st_mode)) return failure.Set(MoveStep::kSourceChanged, 0), kBusy;
+    if (!looked) return Refuse(kBusy, failure, MoveStep::kOpenSource);
+    if (!S_ISREG(m_status.st_mode)) return Refuse(kBusy, failure, MoveStep::kSourceChanged, 0);
     if (!TakeRecord(movers) || !LockAmongMovers(movers)) return kPassOver;
     if (!NameIsFile(m_folderFd, m_name, m_status)) return kPassOver;
-    if (!TakeLease()) return failure.Set(MoveStep::kSourceBusy, EAGAIN), kBusy;
+    if (!TakeLease()) return Refuse(kBusy, failure, MoveStep::kSourceBusy, EAGAIN);
     return kClaimed;
 }
 
@@ -127,9 +135,9 @@ bool CClaimedSource::LockAmongMovers(Movers movers) {
 // listing passes them.
 CClaimedSource::Claim CClaimedSource::ClaimOtherEntry(Movers movers, MoveFailure& failure) {
     if (!LookAt(m_name, m_status))
-        return errno == ENOENT ? kPassOver : (failure.Set(MoveStep::kOpenSource), kBusy);
+        return errno == ENOENT ? kPassOver : Refuse(kBusy, failure, MoveStep::kOpenSource);
     if (S_ISDIR(m_status.st_mode)) return kPassOver;
-    if (!S_ISLNK(m_status.st_mode)) return failure.Set(MoveStep::kNotMovable, 0), kOtherKind;
+    if (!S_ISLNK(m_status.st_mode)) return Refuse(kOtherKind, failure, MoveStep::kNotMovable, 0);
     if (!TakeRecord(movers)) return kPassOver;
     struct stat now;
     if (!LookAt(m_name, now) || !SameFile(now, m_status)) return kPassOver;
@@ -195,7 +203,8 @@ bool CClaimedSource::DeleteDelivered(const CDeliveredCopy& copy, MoveFailure& fa
     if (!UnchangedOrFail(m_name, Times::kWithChange, failure)) return false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string parked = NextPrivateName();
-        if (Park(parked)) {
+        std::error_code error;
+        if (Park(parked, error)) {
             // Renaming moved the change time; a writer whose opening found the file before it
             // was parked has broken the lease by now.
             if (UnchangedOrFail(parked, Times::kWithoutChange, failure)) {
@@ -206,8 +215,9 @@ bool CClaimedSource::DeleteDelivered(const CDeliveredCopy& copy, MoveFailure& fa
             if (m_putBackAs == m_name) m_putBackAs.clear();
             return false;
         }
-        if (errno == ENOENT && StillLinked()) return failure.Set(MoveStep::kSourceMovedAway);
-        if (errno != EEXIST) return failure.Set(MoveStep::kDeleteSource);
+        if (error == std::errc::no_such_file_or_directory && StillLinked())
+            return failure.Set(MoveStep::kSourceMovedAway, error);
+        if (error != std::errc::file_exists) return failure.Set(MoveStep::kDeleteSource, error);
     }
     return failure.Set(MoveStep::kDeleteSource, EEXIST);
 }
@@ -219,7 +229,7 @@ bool CClaimedSource::StillLinked() const {
 
 // Journaled first, with the name it had, so that a later cycle finishes the delete, or puts back
 // a newer file parked by mistake, should this mover be killed.
-bool CClaimedSource::Park(const std::string& parked) {
+bool CClaimedSource::Park(const std::string& parked, std::error_code& error) {
     if (m_record.IsHeld()) {
         JournalEntry& entry = m_record.Entry();
         entry.stage = JournalEntry::Stage::kParking;
@@ -227,7 +237,7 @@ bool CClaimedSource::Park(const std::string& parked) {
         entry.parkedName = parked;
         m_record.Write();
     }
-    return RenameEntry(m_folderFd, m_name, m_folderFd, parked, false);
+    return RenameEntry(m_folderFd, m_name, m_folderFd, parked, false, error);
 }
 
 void CClaimedSource::PutBack(int folderFd, const std::string& parked, const std::string& name,
@@ -235,10 +245,11 @@ void CClaimedSource::PutBack(int folderFd, const std::string& parked, const std:
     putAs.clear();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string candidate = RecoveredName(name, attempt);
-        if (RenameEntry(folderFd, parked, folderFd, candidate, false)) {
+        std::error_code error;
+        if (RenameEntry(folderFd, parked, folderFd, candidate, false, error)) {
             putAs = candidate;
             return;
         }
-        if (errno != EEXIST) return;
+        if (error != std::errc::file_exists) return;
     }
 }

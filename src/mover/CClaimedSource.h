@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "mover/CMoveJournal.h"
 #include "mover/MoveOutcome.h"
@@ -134,7 +135,7 @@ private:
     bool LockAmongMovers(Movers movers);
     bool LookAt(const std::string& name, struct stat& status) const;
     bool TakeLease();
-    bool Park(const std::string& parked);
+    bool Park(const std::string& parked, std::error_code& error);
     // Whether the file claimed still has a name somewhere: its name was taken away, not deleted.
     bool StillLinked() const;
 

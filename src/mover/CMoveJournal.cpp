@@ -7,8 +7,8 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <memory>
 
+#include "platform/CFolderStream.h"
 #include "platform/CNamedLock.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
@@ -191,10 +191,10 @@ CMoveJournal::Take CMoveJournal::TakeRecord(const struct stat& source,
 
 void CMoveJournal::TakeLeftRecords(
     const std::function<void(CJournalRecord& record)>& recover) const {
-    DIR* dir = m_folder.IsOpen() ? OpenFolderStream(m_folder.Get()) : nullptr;
-    if (!dir) return;
-    const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, Sys().closedir);
-    while (const struct dirent* found = Sys().readdir(dir)) {
+    CFolderStream folder;
+    std::error_code error;
+    if (!m_folder.IsOpen() || !folder.Open(m_folder.Get(), error)) return;
+    while (const struct dirent* found = folder.Next()) {
         if (found->d_name[0] == '.' || std::string_view(found->d_name).starts_with(kRenamingPrefix))
             continue;
         CJournalRecord record;

@@ -99,8 +99,9 @@ CycleOutcome CScanCycle::Run() {
     const bool whole = MoveMatches(folders, {journal.IsOpen() ? &journal : nullptr, copies});
     // The renames of this cycle become durable together, before the count tells of them.
     if (m_outcome.moved > 0) {
-        SyncFolder(folders.Source());
-        SyncFolder(folders.Destination());
+        std::error_code unsynced;
+        SyncFolder(folders.Source(), unsynced);
+        SyncFolder(folders.Destination(), unsynced);
     }
     if (whole) {
         m_pMemory->conflictNotices.EndCycle();
@@ -272,6 +273,10 @@ void CScanCycle::ReportProblem(std::string_view subject, const std::string& warn
     m_reporter.ReportProblem(m_pMemory->problems.Tell(subject, warning + reason), warning, reason);
 }
 
+MoveRequest CScanCycle::Request(const CFolderPair& folders) const {
+    return {folders.Destination(), m_stop, m_pProgress, m_settings.GetOnConflict()};
+}
+
 // A source that could not be claimed (a writer has it, it cannot be read) fails as a move. A move
 // that completed while a stop was asked for is reported all the same: the file is in the
 // destination, and the log must say so.
@@ -283,9 +288,7 @@ bool CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
     m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
                                  destination.c_str());
     MoveArrival arrival;
-    const bool moved =
-        claimed && MoveFileDurably(source, folders.Destination(), m_stop, m_pProgress,
-                                   m_settings.GetOnConflict(), arrival, failure);
+    const bool moved = claimed && MoveFileDurably(source, Request(folders), arrival, failure);
     if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
     if (moved) {
         // A move that failed before tells of its success as of a problem gone.

@@ -11,6 +11,7 @@
 #include "mover/CStopSignal.h"
 #include "mover/JournalRecovery.h"
 #include "mover/MoveOutcome.h"
+#include "mover/MoveRequest.h"
 
 class CSettings;
 class CEventReporter;
@@ -50,6 +51,8 @@ private:
     bool OpenJournal(CMoveJournal& journal);
     // Moves the matching files; true when it went through them all.
     bool MoveMatches(const CFolderPair& folders, CClaimedSource::Movers movers);
+    // A move into the folders' destination, as the settings and this cycle have it.
+    MoveRequest Request(const CFolderPair& folders) const;
     // true when the file moved.
     bool MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
                  MoveFailure failure);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "platform/CFileDescriptor.h"
 
@@ -28,27 +29,28 @@ public:
     CTempEntry& operator=(const CTempEntry&) = delete;
 
     // Creates an empty regular file, write-only and readable by its owner alone, and holds a
-    // flock on it while the object lives; returns its descriptor, which the object keeps, or -1.
-    int CreateFile();
+    // flock on it while the object lives; its descriptor is GetDescriptor(). False with the
+    // reason in error when it cannot be made.
+    bool CreateFile(std::error_code& error);
 
-    // Creates a symbolic link to target; nonzero on success.
-    int CreateSymlink(const std::string& target);
+    // Creates a symbolic link to target; false with the reason in error on failure.
+    bool CreateSymlink(const std::string& target, std::error_code& error);
 
     // Gives the entry the owner (for root), permission bits, access list and times of status and
     // of the file open at sourceFd (-1 for a link), on the entry itself, never through a name
     // that could have been replaced by a link. Owner and bits that the file system cannot hold
-    // are left as they are, but the copy never grants more than the file did. Nonzero unless the
-    // times or the narrowing of the bits fail.
-    int CopyAttributes(const struct stat& status, int sourceFd);
+    // are left as they are, but the copy never grants more than the file did. False with the
+    // reason in error when the times or the narrowing of the bits fail.
+    bool CopyAttributes(const struct stat& status, int sourceFd, std::error_code& error);
 
     // Whether the system refused the set-user-ID or set-group-ID bit that CopyAttributes was to
     // give the copy, which then has its other permission bits without them.
     bool SetIdBitsRefused() const { return m_setIdBitsRefused; }
 
     // Gives the entry the final name, replacing whatever has that name unless replace is false;
-    // nonzero on success. Refused with errno EEXIST when the name is taken and may not be
-    // replaced.
-    int Commit(const std::string& finalName, bool replace = true);
+    // false with the reason in error on failure: EEXIST when the name is taken and may not be
+    // replaced, ENOENT when the name does not lead to the entry afterwards.
+    bool Commit(const std::string& finalName, bool replace, std::error_code& error);
 
     // The entry's state once created: its device and inode stay with it under any name.
     const struct stat& GetStatus() const { return m_status; }
@@ -57,12 +59,13 @@ public:
     int GetDescriptor() const { return m_fd.Get(); }
 
 private:
-    int CreateNamedFile();
-    int NameFile();
-    int CopyPermissions(const struct stat& status, int sourceFd);
-    bool SetMode(mode_t& mode);
-    int SetOwner(uid_t user, gid_t group);
-    int SetTimes(const struct timespec times[2]);
+    bool CreateNamedFile(std::error_code& error);
+    bool NameFile(std::error_code& error);
+    bool CopyPermissions(const struct stat& status, int sourceFd, std::error_code& error);
+    bool SetMode(mode_t& mode, std::error_code& error);
+    bool SetOwner(uid_t user, gid_t group, std::error_code& error);
+    bool SetTimes(const struct timespec times[2], std::error_code& error);
+    bool NamedAs(const std::string& name, std::error_code& error) const;
     void Tell(const std::string& name, const struct stat* entry);
 
     int m_folderFd;

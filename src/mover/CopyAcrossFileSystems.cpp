@@ -16,16 +16,15 @@
 
 namespace {
 
-bool CopyRegularFile(CTempEntry& copy, const CClaimedSource& source, const CStopSignal& stop,
-                     ICopyProgress* progress, MoveFailure& failure) {
-    const int fd = copy.CreateFile();
-    if (fd < 0) return failure.Set(MoveStep::kCreateCopy);
-    if (!CopyFileData(source.GetDescriptor(), fd, source, stop, progress))
-        return failure.Set(stop.Requested() ? MoveStep::kStopped
-                           : errno == 0     ? MoveStep::kSourceChanged
-                                            : MoveStep::kCopyData);
-    if (!copy.CopyAttributes(source.GetStatus(), source.GetDescriptor()))
-        return failure.Set(MoveStep::kCopyAttributes);
+bool CopyRegularFile(CTempEntry& copy, const CClaimedSource& source, const MoveRequest& request,
+                     MoveFailure& failure) {
+    std::error_code error;
+    if (!copy.CreateFile(error)) return failure.Set(MoveStep::kCreateCopy, error);
+    const int fd = copy.GetDescriptor();
+    if (!CopyFileData(source.GetDescriptor(), fd, source, request.stop, request.progress, failure))
+        return false;
+    if (!copy.CopyAttributes(source.GetStatus(), source.GetDescriptor(), error))
+        return failure.Set(MoveStep::kCopyAttributes, error);
     return Sys().fsync(fd) == 0 || failure.Set(MoveStep::kSyncCopy);
 }
 
@@ -37,16 +36,18 @@ bool CopySymlink(CTempEntry& copy, const CClaimedSource& source, MoveFailure& fa
         Sys().readlinkat(source.GetFolder(), source.GetName().c_str(), target, sizeof target);
     if (length < 0) return failure.Set(MoveStep::kCopyData);
     if (std::size_t(length) >= sizeof target) return failure.Set(MoveStep::kCopyData, ENAMETOOLONG);
-    if (!copy.CreateSymlink(std::string(target, std::size_t(length))))
-        return failure.Set(MoveStep::kCreateCopy);
-    return copy.CopyAttributes(source.GetStatus(), -1) || failure.Set(MoveStep::kCopyAttributes);
+    std::error_code error;
+    if (!copy.CreateSymlink(std::string(target, std::size_t(length)), error))
+        return failure.Set(MoveStep::kCreateCopy, error);
+    return copy.CopyAttributes(source.GetStatus(), -1, error) ||
+           failure.Set(MoveStep::kCopyAttributes, error);
 }
 
 // FIFOs, sockets and devices are never opened, so never copied.
-bool MakeCopy(CTempEntry& copy, const CClaimedSource& source, const CStopSignal& stop,
-              ICopyProgress* progress, MoveFailure& failure) {
+bool MakeCopy(CTempEntry& copy, const CClaimedSource& source, const MoveRequest& request,
+              MoveFailure& failure) {
     const mode_t mode = source.GetStatus().st_mode;
-    if (S_ISREG(mode)) return CopyRegularFile(copy, source, stop, progress, failure);
+    if (S_ISREG(mode)) return CopyRegularFile(copy, source, request, failure);
     if (S_ISLNK(mode)) return CopySymlink(copy, source, failure);
     return failure.Set(MoveStep::kNotMovable, 0);
 }
@@ -128,33 +129,44 @@ std::optional<CDeliveredCopy> CommitDurably(CTempEntry& copy, CClaimedSource& so
                                             int destinationFd, const std::string& name,
                                             bool replace, MoveFailure& failure) {
     RecordNaming(source.Record(), copy, name);
-    if (!copy.Commit(name, replace)) return failure.Set(MoveStep::kNameCopy), std::nullopt;
-    if (!SyncFolder(destinationFd)) return failure.Set(MoveStep::kSyncCopy), std::nullopt;
+    std::error_code error;
+    if (!copy.Commit(name, replace, error)) {
+        failure.Set(MoveStep::kNameCopy, error);
+        return std::nullopt;
+    }
+    if (!SyncFolder(destinationFd, error)) {
+        failure.Set(MoveStep::kSyncCopy, error);
+        return std::nullopt;
+    }
     return CDeliveredCopy(source.GetStatus());
 }
 
 namespace {
 
-bool CopyAndDeliver(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                    ICopyProgress* progress, OnConflict onConflict, MoveArrival& arrival,
+bool CopyAndDeliver(CClaimedSource& source, const MoveRequest& request, MoveArrival& arrival,
                     MoveFailure& failure) {
+    const int destinationFd = request.destinationFd;
+    const OnConflict onConflict = request.onConflict;
     BeginEntry(source, destinationFd);
     CJournalRecord& record = source.Record();
     CTempEntry copy(destinationFd, [&](const std::string& name, const struct stat* entry) {
         RecordPrivateName(record, name, entry);
     });
-    if (!MakeCopy(copy, source, stop, progress, failure)) return false;
+    if (!MakeCopy(copy, source, request, failure)) return false;
     arrival.setIdBitsRefused = copy.SetIdBitsRefused();
     if (!source.IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);
     // A destination file saved while the copy was made may be newer by now.
     if (DestinationKeepsItsFile(onConflict, source.GetName(), source.GetStatus(), destinationFd))
         return failure.Set(MoveStep::kNameCopy, EEXIST);
     std::optional<CDeliveredCopy> delivered;
-    const auto commit = [&](const std::string& name, bool replace) {
+    const auto commit = [&](const std::string& name, bool replace, std::error_code& error) {
         delivered = CommitDurably(copy, source, destinationFd, name, replace, failure);
+        error = failure.error;
         return delivered.has_value();
     };
-    if (!PlaceUnderArrivalName(source.GetName(), onConflict, commit, arrival.name)) return false;
+    std::error_code error;
+    if (!PlaceUnderArrivalName(source.GetName(), onConflict, commit, arrival.name, error))
+        return false;
     // From here on the copy stays: the source is deleted only while it is still the file copied.
     // A source that another mover took meanwhile was delivered by that mover; this copy would
     // deliver it twice.
@@ -164,23 +176,23 @@ bool CopyAndDeliver(CClaimedSource& source, int destinationFd, const CStopSignal
             Sys().unlinkat(destinationFd, arrival.name.c_str(), 0);
         return false;
     }
-    SyncFolder(source.GetFolder());
+    SyncFolder(source.GetFolder(), error);
     return true;
 }
 
 }  // namespace
 
-bool CopyAcrossFileSystems(CClaimedSource& source, int destinationFd, const CStopSignal& stop,
-                           ICopyProgress* progress, OnConflict onConflict, MoveArrival& arrival,
+bool CopyAcrossFileSystems(CClaimedSource& source, const MoveRequest& request, MoveArrival& arrival,
                            MoveFailure& failure) {
     if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
-    if (!NameCanBeGiven(destinationFd, source.GetName(), onConflict, failure)) return false;
+    if (!NameCanBeGiven(request.destinationFd, source.GetName(), request.onConflict, failure))
+        return false;
+    ICopyProgress* progress = request.progress;
     const struct stat& status = source.GetStatus();
     // Only a file's data is copied in pieces that take time.
     const bool followed = progress && S_ISREG(status.st_mode);
     if (followed) progress->CopyBegun(source.GetName(), std::uint64_t(status.st_size));
-    const bool delivered =
-        CopyAndDeliver(source, destinationFd, stop, progress, onConflict, arrival, failure);
+    const bool delivered = CopyAndDeliver(source, request, arrival, failure);
     if (followed) progress->CopyEnded(delivered);
     return delivered;
 }

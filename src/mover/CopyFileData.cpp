@@ -92,20 +92,22 @@ Extent NextData(int in, off_t offset, off_t size) {
 // last, for a hole at the end. The file cannot have changed meanwhile, so a copy that ends before
 // its size was cut short.
 bool CopyFileData(int in, int out, const CClaimedSource& source, const CStopSignal& stop,
-                  ICopyProgress* progress) {
+                  ICopyProgress* progress, MoveFailure& failure) {
     const off_t size = source.GetStatus().st_size;
     CChunkCopier copier(in, out);
     for (off_t offset = 0;;) {
-        if (stop.Requested() || !source.IsUnchanged()) return errno = 0, false;
+        if (stop.Requested()) return failure.Set(MoveStep::kStopped, 0);
+        if (!source.IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);
         const Extent data = NextData(in, offset, size);
-        if (data.start >= size) return Sys().ftruncate(out, size) == 0;
+        if (data.start >= size)
+            return Sys().ftruncate(out, size) == 0 || failure.Set(MoveStep::kCopyData);
         if (Sys().lseek(in, data.start, SEEK_SET) != data.start ||
             (data.start != offset && Sys().lseek(out, data.start, SEEK_SET) != data.start))
-            return false;
+            return failure.Set(MoveStep::kCopyData);
         const ssize_t copied =
             copier.Step(std::size_t(std::min<off_t>(kChunk, data.end - data.start)));
-        if (copied == 0) errno = EIO;
-        if (copied <= 0) return false;
+        if (copied == 0) return failure.Set(MoveStep::kCopyData, EIO);
+        if (copied < 0) return failure.Set(MoveStep::kCopyData);
         Sys().sync_file_range(out, data.start, copied, SYNC_FILE_RANGE_WRITE);
         offset = data.start + copied;
         if (progress) progress->CopyAdvanced(std::uint64_t(offset));

@@ -197,8 +197,9 @@ bool Recover(const JournalEntry& e, const Folders& folders, CJournalRecord& reco
 
 std::optional<CDeliveredCopy> VerifyRecordedCopy(const JournalEntry& entry,
                                                  const CClaimedSource& source, int destinationFd) {
+    std::error_code unsynced;
     if (!IsFolder(destinationFd, entry.destinationFolderDev, entry.destinationFolderIno) ||
-        !IsRecordedCopy(entry, destinationFd, source) || !SyncFolder(destinationFd))
+        !IsRecordedCopy(entry, destinationFd, source) || !SyncFolder(destinationFd, unsynced))
         return std::nullopt;
     // The proof is of the source the record names: the deletion gate holds it against the file
     // claimed, which may be another of the same bytes.

@@ -41,8 +41,12 @@ struct MoveFailure {
     // Records the step with the reason errno holds now, or with the error given, and returns
     // false, so that a failing step reads `return failure.Set(...)`.
     bool Set(MoveStep failed, int code = errno) {
+        return Set(failed,
+                   code ? std::error_code(code, std::generic_category()) : std::error_code());
+    }
+    bool Set(MoveStep failed, std::error_code reason) {
         step = failed;
-        error = code ? std::error_code(code, std::generic_category()) : std::error_code();
+        error = reason;
         return false;
     }
 };

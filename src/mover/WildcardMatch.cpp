@@ -63,8 +63,8 @@ std::size_t LeastBytes(std::string_view pattern) {
 
 // Greedy matching that only ever returns to the most recent "*": each earlier "*" has already
 // been matched as far left as the rest allows, so no other choice needs trying.
-int MatchesWildcard(std::string_view pattern, std::string_view name) {
-    if (LeastBytes(pattern) > name.size()) return 0;
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+    if (LeastBytes(pattern) > name.size()) return false;
     std::size_t p = 0, n = 0;
     std::size_t resumePattern = kNone, resumeName = 0;
     while (n < name.size()) {
@@ -83,7 +83,7 @@ int MatchesWildcard(std::string_view pattern, std::string_view name) {
                 continue;
             }
         }
-        if (resumePattern == kNone) return 0;
+        if (resumePattern == kNone) return false;
         resumeName += CharLength(name, resumeName);
         n = resumeName;
         p = resumePattern;

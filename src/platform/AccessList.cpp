@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/SysCalls.h"
+#include "platform/SystemError.h"
 
 namespace {
 
@@ -68,22 +69,23 @@ bool HasNoList(int fd) {
 // A copy made in a folder with a default list starts with that list's entries: they go, or else
 // the copy fails, since it could grant someone what the file did not. Mostly there is nothing to
 // remove, which a look finds out more cheaply than a change.
-int RemoveInheritedList(int copyFd, mode_t mode) {
-    if (HasNoList(copyFd)) return 1;
+bool RemoveInheritedList(int copyFd, mode_t mode, std::error_code& error) {
+    if (HasNoList(copyFd)) return true;
     const std::vector<char> list = MinimalList(mode);
-    return Sys().fsetxattr(copyFd, kAccessList, list.data(), list.size(), 0) == 0;
+    return Sys().fsetxattr(copyFd, kAccessList, list.data(), list.size(), 0) == 0 || Fail(error);
 }
 
 }  // namespace
 
-int CopyAccessList(int sourceFd, int copyFd, mode_t mode) {
+bool CopyAccessList(int sourceFd, int copyFd, mode_t mode, std::error_code& error) {
+    error.clear();
     const ssize_t size = Sys().fgetxattr(sourceFd, kAccessList, nullptr, 0);
-    if (size < 0) return NoList(errno) && RemoveInheritedList(copyFd, mode);
+    if (size < 0) return NoList(errno) ? RemoveInheritedList(copyFd, mode, error) : Fail(error);
     std::vector<char> list(static_cast<std::size_t>(size));
     const ssize_t read = Sys().fgetxattr(sourceFd, kAccessList, list.data(), list.size());
-    if (read < 0) return NoList(errno) && RemoveInheritedList(copyFd, mode);
+    if (read < 0) return NoList(errno) ? RemoveInheritedList(copyFd, mode, error) : Fail(error);
     list.resize(std::size_t(read));
-    if (Sys().fsetxattr(copyFd, kAccessList, list.data(), list.size(), 0) == 0) return 1;
+    if (Sys().fsetxattr(copyFd, kAccessList, list.data(), list.size(), 0) == 0) return true;
     const mode_t group = mode & (GroupEntry(list) << 3);
-    return Sys().fchmod(copyFd, (mode & ~S_IRWXG) | group) == 0;
+    return Sys().fchmod(copyFd, (mode & ~S_IRWXG) | group) == 0 || Fail(error);
 }

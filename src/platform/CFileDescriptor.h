@@ -22,6 +22,9 @@ public:
     // Closes the descriptor held, if any, and takes fd instead.
     void Reset(int fd = -1);
 
+    // Hands the descriptor to a new owner, which is to close it; this object holds none then.
+    int Release() { return std::exchange(m_fd, -1); }
+
 private:
     int m_fd = -1;
 };

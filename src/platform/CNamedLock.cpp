@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/Files.h"
 #include "platform/ILockWait.h"
@@ -23,50 +25,60 @@ bool IsLockName(const std::string& name) {
 // How often a wait that can be given up tries the lock again.
 constexpr std::chrono::milliseconds kRetryInterval{50};
 
-int WaitForLock(int fd) {
+// kRefused with errno set when flock fails.
+CNamedLock::Acquired WaitForLock(int fd) {
     while (Sys().flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return 0;
-    return 1;
+        if (errno != EINTR) return CNamedLock::kRefused;
+    return CNamedLock::kHeld;
 }
 
 // Tries without blocking, so that the wait can end whenever the waiter asks.
-int WaitForLockWhile(int fd, ILockWait& wait) {
+CNamedLock::Acquired WaitForLockWhile(int fd, ILockWait& wait) {
     bool told = false;
     while (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR) return CNamedLock::kRefused;
         if (!told) wait.OnBusy();
         told = true;
         if (!wait.KeepWaiting()) return CNamedLock::kGivenUp;
         std::this_thread::sleep_for(kRetryInterval);
     }
-    return 1;
+    return CNamedLock::kHeld;
+}
+
+// What the system said when the lock file name could not be opened or locked.
+std::string WhyNotLocked(const char* step, const std::string& name) {
+    return std::string("Unable to ") + step + " the lock file \"" + name +
+           "\": " + std::strerror(errno);
 }
 
 }  // namespace
 
-int CNamedLock::Acquire(const std::string& name, ILockWait* wait) {
+CNamedLock::Acquired CNamedLock::Acquire(const std::string& name, std::string& reason,
+                                         ILockWait* wait) {
     Release();
-    if (!IsLockName(name)) return 0;
-    std::string reason;
-    const CFileDescriptor folder = OpenRuntimeFolder(reason);
-    if (!folder.IsOpen()) return 0;
-    const int fd =
-        Sys().openat(folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return 0;
-    const int result = wait ? WaitForLockWhile(fd, *wait) : WaitForLock(fd);
-    if (result != 1) {
-        Sys().close(fd);
-        return result;
+    reason.clear();
+    if (!IsLockName(name)) {
+        reason = "\"" + name + "\" cannot name a lock file";
+        return kRefused;
     }
-    m_hFile = fd;
-    return 1;
+    const CFileDescriptor folder = OpenRuntimeFolder(reason);
+    if (!folder.IsOpen()) return kRefused;
+    CFileDescriptor fd(
+        Sys().openat(folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) {
+        reason = WhyNotLocked("open", name);
+        return kRefused;
+    }
+    const Acquired result = wait ? WaitForLockWhile(fd.Get(), *wait) : WaitForLock(fd.Get());
+    if (result == kRefused) reason = WhyNotLocked("lock", name);
+    if (result != kHeld) return result;
+    m_file = std::move(fd);
+    return kHeld;
 }
 
+// Closing the only descriptor of the lock file gives the lock up.
 void CNamedLock::Release() {
-    if (m_hFile < 0) return;
-    // Closing the only descriptor of the lock file gives the lock up.
-    Sys().close(m_hFile);
-    m_hFile = -1;
+    m_file.Reset();
 }
 
 namespace {

@@ -15,21 +15,21 @@ class ILockWait;
 class CNamedLock {
 public:
     CNamedLock() = default;
-    ~CNamedLock() { Release(); }
     CNamedLock(const CNamedLock&) = delete;
     CNamedLock& operator=(const CNamedLock&) = delete;
 
-    static constexpr int kGivenUp = -1;
+    enum Acquired { kGivenUp = -1, kRefused = 0, kHeld = 1 };
 
     // Waits until this object holds the lock: without a time limit, or while wait says so.
-    // 1 when held; 0 when the name cannot name a lock file ("", ".", "..", or one that holds
-    // "/"), or OpenRuntimeFolder refuses the folder; kGivenUp when wait said to stop.
-    int Acquire(const std::string& name, ILockWait* wait = nullptr);
+    // kHeld; kRefused, with a sentence in reason that says why, when the name cannot name a lock
+    // file ("", ".", "..", or one that holds "/"), OpenRuntimeFolder refuses the folder, or the
+    // lock file cannot be opened or locked; kGivenUp when wait said to stop.
+    Acquired Acquire(const std::string& name, std::string& reason, ILockWait* wait = nullptr);
 
     // Gives the lock up; does nothing when it is not held.
     void Release();
 
-    bool IsHeld() const { return m_hFile >= 0; }
+    bool IsHeld() const { return m_file.IsOpen(); }
 
     // The folder for this process, the runtime folder: FolderFor($XDG_RUNTIME_DIR, effective
     // user ID), unless that is the folder in /tmp and it is refused (another user made it first,
@@ -44,7 +44,7 @@ public:
     static std::string OwnFolderFor(const char* stateHome, const char* home);
 
 private:
-    int m_hFile = -1;
+    CFileDescriptor m_file;
 };
 
 // The runtime folder, CNamedLock::Folder(), opened when it is private to this user

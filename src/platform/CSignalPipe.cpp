@@ -20,15 +20,15 @@ void OnSignal(int number) {
 
 }  // namespace
 
-int CSignalPipe::Install() {
-    if (g_pipe[0] >= 0) return 1;
-    if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return 0;
+bool CSignalPipe::Install() {
+    if (g_pipe[0] >= 0) return true;
+    if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction action {};
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
-    return 1;
+    return true;
 }
 
 int CSignalPipe::GetReadFd() {

@@ -4,8 +4,8 @@
 // the signal number to the pipe, and the event loop reads it from GetReadFd().
 class CSignalPipe {
 public:
-    // Creates the pipe and installs the handlers once; 0 when the pipe cannot be made.
-    static int Install();
+    // Creates the pipe and installs the handlers once; false when the pipe cannot be made.
+    static bool Install();
 
     // The end to watch for reading; -1 before Install.
     static int GetReadFd();

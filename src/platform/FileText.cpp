@@ -17,8 +17,8 @@
 
 namespace {
 
-std::string Failure(const char* what, const std::string& path) {
-    return std::string("Unable to ") + what + " \"" + path + "\": " + std::strerror(errno);
+std::string Failure(const char* what, const std::string& path, int code = errno) {
+    return std::string("Unable to ") + what + " \"" + path + "\": " + std::strerror(code);
 }
 
 // The file that is replaced, open for reading to take its access list from; not open when there
@@ -100,7 +100,9 @@ bool TakeOverOldFile(int fd, const OldFile& old, const std::string& path, std::s
         notice = "Saved \"" + path + "\" without " + lost + ": " + std::strerror(reason);
     const mode_t mode = old.status.st_mode & (groupKept ? 07777 : 07707);
     // After the owner changed, which takes the set-ID bits away.
-    return Sys().fchmod(fd, mode) == 0 && (!groupKept || CopyAccessList(old.fd.Get(), fd, mode));
+    std::error_code error;
+    return Sys().fchmod(fd, mode) == 0 &&
+           (!groupKept || CopyAccessList(old.fd.Get(), fd, mode, error));
 }
 
 }  // namespace
@@ -155,7 +157,8 @@ bool ReplaceFileText(const std::string& path, const std::string& text, std::stri
         errno = reason;
         return false;
     }
-    if (SyncFolder(folderFd.Get())) return true;
-    error = Failure("write", path);
+    std::error_code synced;
+    if (SyncFolder(folderFd.Get(), synced)) return true;
+    error = Failure("write", path, synced.value());
     return false;
 }

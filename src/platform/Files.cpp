@@ -10,6 +10,7 @@
 
 #include "platform/CFileDescriptor.h"
 #include "platform/SysCalls.h"
+#include "platform/SystemError.h"
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     std::string path;
@@ -33,10 +34,11 @@ std::string DescriptorPath(int fd) {
 }
 
 DIR* OpenFolderStream(int folderFd) {
-    const int fd = Sys().openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
-    DIR* stream = Sys().fdopendir(fd);
-    if (!stream) Sys().close(fd);
+    CFileDescriptor fd(Sys().openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!fd.IsOpen()) return nullptr;
+    DIR* stream = Sys().fdopendir(fd.Get());
+    // The stream closes the descriptor from now on.
+    if (stream) fd.Release();
     return stream;
 }
 
@@ -45,34 +47,41 @@ namespace {
 // syncfs needs a descriptor that is more than a path, on the folder's file system: a file
 // without a name made in the folder, as anyone who may work in it may make; else, where the file
 // system has no such files, the folder above, when it can be read and is on the same file system.
-int SyncFileSystemOf(int folderFd) {
+// A folder above on another file system leaves the fsync's refusal (EBADF) as the reason.
+bool SyncFileSystemOf(int folderFd, std::error_code& error) {
     const CFileDescriptor file(Sys().openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (file.IsOpen()) return Sys().syncfs(file.Get()) == 0;
+    if (file.IsOpen()) return Sys().syncfs(file.Get()) == 0 || Fail(error);
     const CFileDescriptor above(
         Sys().openat(folderFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     struct stat folder, parent;
-    return above.IsOpen() && Sys().fstat(folderFd, &folder) == 0 &&
-           Sys().fstat(above.Get(), &parent) == 0 && folder.st_dev == parent.st_dev &&
-           Sys().syncfs(above.Get()) == 0;
+    if (!above.IsOpen() || Sys().fstat(folderFd, &folder) != 0 ||
+        Sys().fstat(above.Get(), &parent) != 0)
+        return Fail(error);
+    if (folder.st_dev != parent.st_dev) return Fail(error, EBADF);
+    return Sys().syncfs(above.Get()) == 0 || Fail(error);
 }
 
 }  // namespace
 
 // A folder that may be written but not read (a drop box) is open only as a path, which neither
 // fsync nor syncfs takes, and cannot be opened otherwise: its whole file system is synced.
-int SyncFolder(int folderFd) {
-    if (Sys().fsync(folderFd) == 0) return 1;
-    return errno == EBADF && SyncFileSystemOf(folderFd);
+bool SyncFolder(int folderFd, std::error_code& error) {
+    error.clear();
+    if (Sys().fsync(folderFd) == 0) return true;
+    if (errno != EBADF) return Fail(error);
+    return SyncFileSystemOf(folderFd, error);
 }
 
-int RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to,
-                bool replace) {
+bool RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to, bool replace,
+                 std::error_code& error) {
+    error.clear();
     const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
-    if (Sys().renameat2(fromFd, from.c_str(), toFd, to.c_str(), flags) == 0) return 1;
-    if (replace || errno != EINVAL) return 0;
+    if (Sys().renameat2(fromFd, from.c_str(), toFd, to.c_str(), flags) == 0) return true;
+    if (replace || errno != EINVAL) return Fail(error);
     struct stat taken;
-    if (Sys().fstatat(toFd, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) return errno = EEXIST, 0;
-    return Sys().renameat2(fromFd, from.c_str(), toFd, to.c_str(), 0) == 0;
+    if (Sys().fstatat(toFd, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        return Fail(error, EEXIST);
+    return Sys().renameat2(fromFd, from.c_str(), toFd, to.c_str(), 0) == 0 || Fail(error);
 }
 
 // The request is declared with a long, which some file systems fill whole (FUSE passes the

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "platform/CFileDescriptor.h"
 
@@ -31,19 +32,21 @@ bool WriteAll(int fd, const char* bytes, std::size_t count);
 std::string DescriptorPath(int fd);
 
 // A stream over the entries of the folder open at folderFd, with a position of its own; nullptr
-// when it cannot be read. Closed with closedir.
+// with errno set when it cannot be read. Closed with closedir: CFolderStream owns one.
 DIR* OpenFolderStream(int folderFd);
 
 // Makes the entries of the folder open at folderFd durable: the names created, renamed or
 // removed in it survive a power cut. A folder open only as a path is made durable with its whole
-// file system. Nonzero on success.
-int SyncFolder(int folderFd);
+// file system. False with the reason in error when it cannot be.
+bool SyncFolder(int folderFd, std::error_code& error);
 
 // Renames the entry from in the folder fromFd to to in the folder toFd, replacing an entry of
-// that name unless replace is false; then a name that is taken fails with errno EEXIST. Where the
+// that name unless replace is false; then a name that is taken fails with error EEXIST. Where the
 // file system cannot rename without replacing, the name is looked at just before the rename,
-// which leaves a moment in which a file arriving under it would be replaced. Nonzero on success.
-int RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to, bool replace);
+// which leaves a moment in which a file arriving under it would be replaced. False with the
+// reason in error on failure.
+bool RenameEntry(int fromFd, const std::string& from, int toFd, const std::string& to, bool replace,
+                 std::error_code& error);
 
 // The generation of the inode open at fd, which tells it from a later file given the same inode
 // number; false where the file system keeps none.

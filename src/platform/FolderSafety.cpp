@@ -74,7 +74,7 @@ std::vector<std::string> FoldersOthersMayChange(const std::string& path) {
     return changeable;
 }
 
-int SameFolder(const std::string& a, const std::string& b) {
+bool SameFolder(const std::string& a, const std::string& b) {
     struct stat first, second;
     return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
            S_ISDIR(first.st_mode) && SameFile(first, second);

@@ -11,6 +11,6 @@
 // sticky bit).
 std::vector<std::string> FoldersOthersMayChange(const std::string& path);
 
-// Nonzero when a and b both name an existing folder and it is the same one (same device and
+// True when a and b both name an existing folder and it is the same one (same device and
 // inode once symlinks are followed), however each is spelt or mounted.
-int SameFolder(const std::string& a, const std::string& b);
+bool SameFolder(const std::string& a, const std::string& b);

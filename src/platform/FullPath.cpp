@@ -9,11 +9,11 @@
 
 namespace {
 
-int GetCurrentDirectory(std::string& directory) {
+bool GetCurrentDirectory(std::string& directory) {
     char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer)) return 0;
+    if (!getcwd(buffer, sizeof buffer)) return false;
     directory = buffer;
-    return 1;
+    return true;
 }
 
 std::string Normalise(std::string_view path) {
@@ -41,20 +41,20 @@ std::string Normalise(std::string_view path) {
 }
 
 // The path made absolute by text alone: "." and ".." folded, repeated "/" too.
-int GetLexicalPath(const std::string& path, std::string& fullPath) {
+bool GetLexicalPath(const std::string& path, std::string& fullPath) {
     std::string absolute = path;
     if (path.empty() || path[0] != '/') {
         std::string directory;
-        if (!GetCurrentDirectory(directory)) return 0;
+        if (!GetCurrentDirectory(directory)) return false;
         absolute = directory + "/" + path;
     }
     fullPath = Normalise(absolute);
-    return 1;
+    return true;
 }
 
-// The folder part resolved as the kernel resolves it, the file name kept; 0 when the folder
+// The folder part resolved as the kernel resolves it, the file name kept; false when the folder
 // does not exist or cannot be searched.
-int GetResolvedPath(const std::string& path, std::string& fullPath) {
+bool GetResolvedPath(const std::string& path, std::string& fullPath) {
     const std::size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -63,23 +63,23 @@ int GetResolvedPath(const std::string& path, std::string& fullPath) {
         name.clear();
     }
     char resolved[PATH_MAX];
-    if (!realpath(folder.c_str(), resolved)) return 0;
+    if (!realpath(folder.c_str(), resolved)) return false;
     fullPath = resolved;
     if (fullPath.back() != '/' && (!name.empty() || path.back() == '/')) fullPath += '/';
     fullPath += name;
-    return 1;
+    return true;
 }
 
 }  // namespace
 
-int GetFullPath(const std::string& path, std::string& fullPath) {
+bool GetFullPath(const std::string& path, std::string& fullPath) {
     // Folding ".." on the text would be wrong after a symlink: "link/../job.ini" is next to
     // the link's target, where cat finds it, not next to the link. The text alone is left for
     // a folder that does not exist, whose file then cannot be opened either.
     std::string result;
     if (path.empty() || !GetResolvedPath(path, result))
-        if (!GetLexicalPath(path, result)) return 0;
-    if (result.size() >= PATH_MAX) return 0;
+        if (!GetLexicalPath(path, result)) return false;
+    if (result.size() >= PATH_MAX) return false;
     fullPath = std::move(result);
-    return 1;
+    return true;
 }

@@ -5,6 +5,6 @@
 // Makes path absolute as the kernel would open it: its folder part resolved with realpath
 // (symlinks followed, "." and ".." taken after them), the file name kept as given. A folder
 // part that does not exist is made absolute by text alone ("." and ".." folded, repeated "/"
-// too). 0 when the current directory is unknown or the result would not fit in PATH_MAX bytes
+// too). False when the current directory is unknown or the result would not fit in PATH_MAX bytes
 // with its terminator.
-int GetFullPath(const std::string& path, std::string& fullPath);
+bool GetFullPath(const std::string& path, std::string& fullPath);

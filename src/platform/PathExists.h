@@ -2,12 +2,12 @@
 
 #include <string>
 
-// The existence test: nonzero when path names anything that exists, a file or a folder.
-int PathExists(const std::string& path);
+// The existence test: true when path names anything that exists, a file or a folder.
+bool PathExists(const std::string& path);
 
-// Nonzero when path names a regular file or a folder, through symlinks: nothing whose opening
+// True when path names a regular file or a folder, through symlinks: nothing whose opening
 // or reading waits for a writer or a device, as a FIFO's or a terminal's does.
-int IsFileOrFolder(const std::string& path);
+bool IsFileOrFolder(const std::string& path);
 
 // Why the file at path gives nothing to read, as the system says it with the step that failed
 // ("Permission denied (opening the file)", "Is a directory (reading the file)"); empty when it

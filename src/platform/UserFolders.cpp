@@ -14,10 +14,10 @@ std::string GetConfigHome() {
     return home && home[0] == '/' ? std::string(home) + "/.config" : std::string();
 }
 
-int MakeFolders(const std::string& folder) {
+bool MakeFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
-        if (Sys().mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return 0;
-        if (slash == std::string::npos) return 1;
+        if (Sys().mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
     }
 }

@@ -6,6 +6,6 @@
 // variable names an absolute path.
 std::string GetConfigHome();
 
-// The folder and its missing parents, as mkdir -p does (mode 0755 less the umask). Nonzero on
-// success, with errno set on failure.
-int MakeFolders(const std::string& folder);
+// The folder and its missing parents, as mkdir -p does (mode 0755 less the umask). True on
+// success; false with errno set on failure.
+bool MakeFolders(const std::string& folder);

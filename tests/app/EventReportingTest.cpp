@@ -196,7 +196,8 @@ TEST_F(EventReportingTest, ShutdownWithABacklogLosesNothing) {
 // Another Sorvane's log of the same name keeps the opening waiting, said once; a stop ends it.
 TEST_F(EventReportingTest, WaitForTheLogsNameIsToldOnceAndCanBeGivenUp) {
     CNamedLock other;
-    ASSERT_EQ(other.Acquire("events.log"), 1);
+    std::string refusal;
+    ASSERT_EQ(other.Acquire("events.log", refusal), 1);
     m_events.PrepareLog(m_dir.Path(), "events.log");
     std::atomic<bool> running{true};
     int opened = -1;

@@ -115,7 +115,8 @@ TEST_F(HeadlessOutputTest, ControlCharactersInNamesStayOnTheirLine) {
 // and SIGTERM ends the wait.
 TEST_F(HeadlessOutputTest, SigtermEndsTheWaitForTheLogsName) {
     CNamedLock other;
-    ASSERT_EQ(other.Acquire("shared.log"), 1);
+    std::string refusal;
+    ASSERT_EQ(other.Acquire("shared.log", refusal), 1);
     WriteFile(m_dir / "in/waiting.txt", "x");
     WriteConfiguration(
         "LogFileEnabled=1\nLogFileName=shared.log\nLogFileDirectory=" + m_dir.Path() + "\n");

@@ -143,11 +143,13 @@ TEST(LeftoverTest, CopyInTheMakingStays) {
                     [&](const std::string& name, const struct stat* entry) {
                         if (entry) fixture.RecordCopy(record, name, entry);
                     });
-    const int fd = copy.CreateFile();
+    std::error_code error;
+    ASSERT_TRUE(copy.CreateFile(error));
+    const int fd = copy.GetDescriptor();
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "new", 3), 3);
     fixture.Recover();
-    EXPECT_TRUE(copy.Commit("done"));
+    EXPECT_TRUE(copy.Commit("done", true, error));
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"done"});
     EXPECT_EQ(ReadFile(folder + "/done"), "new");
 }

@@ -55,9 +55,11 @@ TEST(SetIdBitsTest, CopyGetsWhatItMayHold) {
             const ScopedSysCalls restore;
             if (c.refused) Sys().fchmod = FchmodWithoutSetIdBits;
             CTempEntry copy(folderFd);
-            const int copyFd = copy.CreateFile();
+            std::error_code error;
+            ASSERT_TRUE(copy.CreateFile(error));
+            const int copyFd = copy.GetDescriptor();
             ASSERT_GE(copyFd, 0);
-            EXPECT_EQ(copy.CopyAttributes(status, sourceFd), 1);
+            EXPECT_TRUE(copy.CopyAttributes(status, sourceFd, error));
             struct stat copied;
             ASSERT_EQ(fstat(copyFd, &copied), 0);
             EXPECT_EQ(copied.st_mode & 07777, c.expected);

@@ -30,7 +30,8 @@ bool IsFree(const std::string& lockFile) {
 
 TEST_F(NamedLockTest, HoldsALockFileOfTheNameInAPrivateFolder) {
     CNamedLock lock;
-    ASSERT_EQ(lock.Acquire("events.log"), 1);
+    std::string refusal;
+    ASSERT_EQ(lock.Acquire("events.log", refusal), 1);
     EXPECT_TRUE(lock.IsHeld());
     EXPECT_EQ(CNamedLock::Folder(), LockFolder());
 
@@ -50,7 +51,8 @@ TEST_F(NamedLockTest, HoldsALockFileOfTheNameInAPrivateFolder) {
 TEST_F(NamedLockTest, DestructionGivesTheLockUp) {
     {
         CNamedLock lock;
-        ASSERT_EQ(lock.Acquire("events.log"), 1);
+        std::string refusal;
+        ASSERT_EQ(lock.Acquire("events.log", refusal), 1);
     }
     EXPECT_TRUE(IsFree(LockFolder() + "/events.log"));
 }
@@ -114,7 +116,8 @@ class NamedLockNameTest : public NamedLockTest, public ::testing::WithParamInter
 
 TEST_P(NamedLockNameTest, IsRefused) {
     CNamedLock lock;
-    EXPECT_EQ(lock.Acquire(GetParam().name), 0);
+    std::string refusal;
+    EXPECT_EQ(lock.Acquire(GetParam().name, refusal), 0);
     EXPECT_FALSE(lock.IsHeld());
 }
 
@@ -167,13 +170,15 @@ TEST_P(NamedLockUnsafeFolderTest, IsRefused) {
             break;
     }
     CNamedLock lock;
-    EXPECT_EQ(lock.Acquire("events.log"), 0);
+    std::string refusal;
+    EXPECT_EQ(lock.Acquire("events.log", refusal), 0);
     EXPECT_FALSE(lock.IsHeld());
 
     const std::string expected = "The runtime folder \"" + LockFolder() + "\" " + problem;
     std::string reason;
     EXPECT_FALSE(OpenRuntimeFolder(reason).IsOpen());
     EXPECT_EQ(reason, expected);
+    EXPECT_EQ(refusal, expected);
     for (const bool make : {false, true}) {
         EXPECT_FALSE(OpenRuntimeSubfolder("moves", make, reason).IsOpen());
         EXPECT_EQ(reason, expected) << "make " << make;
@@ -227,7 +232,8 @@ TEST_F(NamedLockTest, LinkInPlaceOfTheLockFileIsRefused) {
     ASSERT_EQ(mkdir(LockFolder().c_str(), 0700), 0);
     ASSERT_EQ(symlink((elsewhere / "target").c_str(), (LockFolder() + "/events.log").c_str()), 0);
     CNamedLock lock;
-    EXPECT_EQ(lock.Acquire("events.log"), 0);
+    std::string refusal;
+    EXPECT_EQ(lock.Acquire("events.log", refusal), 0);
     EXPECT_FALSE(FileExists(elsewhere / "target"));
 }
 
@@ -236,14 +242,16 @@ TEST_F(NamedLockTest, ExistingPrivateFolderIsUsed) {
     ASSERT_EQ(mkdir(LockFolder().c_str(), 0700), 0);
     WriteFile(LockFolder() + "/events.log", "left over");
     CNamedLock lock;
-    EXPECT_EQ(lock.Acquire("events.log"), 1);
+    std::string refusal;
+    EXPECT_EQ(lock.Acquire("events.log", refusal), 1);
     EXPECT_EQ(ReadFile(LockFolder() + "/events.log"), "left over");
 }
 
 TEST_F(NamedLockTest, MissingRuntimeFolderIsRefused) {
     setenv("XDG_RUNTIME_DIR", (m_runtime / "missing").c_str(), 1);
     CNamedLock lock;
-    EXPECT_EQ(lock.Acquire("events.log"), 0);
+    std::string refusal;
+    EXPECT_EQ(lock.Acquire("events.log", refusal), 0);
 }
 
 }  // namespace

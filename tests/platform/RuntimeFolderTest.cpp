@@ -32,7 +32,8 @@ std::string MeetRuntimeFolderAs(const TestUser& user, const std::string& home = 
         const bool opened = OpenRuntimeFolder(reason).IsOpen();
         std::fprintf(report, "folder %s: %s\n", opened ? "opened" : "refused", reason.c_str());
         CNamedLock lock;
-        std::fprintf(report, "lock %d\n", lock.Acquire("events.log"));
+        std::string refusal;
+        std::fprintf(report, "lock %d\n", lock.Acquire("events.log", refusal));
         const bool made = OpenRuntimeSubfolder("moves", true, reason).IsOpen();
         std::fprintf(report, "moves %s: %s\n", made ? "opened" : "refused", reason.c_str());
         return std::fflush(report) == 0 ? 0 : 1;
