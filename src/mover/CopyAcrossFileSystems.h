@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/CSettings.h"
+#include "config/OnConflict.h"
 #include "mover/MoveOutcome.h"
 
 class CClaimedSource;
