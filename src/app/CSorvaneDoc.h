@@ -10,6 +10,7 @@
 #include "app/CQueueReporter.h"
 #include "app/CSourceArrivals.h"
 #include "app/CWorker.h"
+#include "app/ReadConfiguration.h"
 #include "config/CSettings.h"
 #include "mover/CCycleMemory.h"
 
@@ -26,7 +27,7 @@ public:
     CSorvaneDoc& operator=(const CSorvaneDoc&) = delete;
 
     // Reads and checks the configuration; 0 after the message box that says why not.
-    int OnOpenDocument(const std::string& path) { return m_settings.ReadConfiguration(path); }
+    int OnOpenDocument(const std::string& path) { return ReadConfiguration(m_settings, path); }
     // The settings as opened; the worker's own once it runs.
     const CSettings& GetSettings() const { return m_settings; }
     // The settings the worker uses now, for another thread, such as the window's.

@@ -45,11 +45,8 @@ public:
     // false with the message of the first failing check.
     bool Read(const std::string& path, std::string& refusal);
 
-    // Read, and on a refusal its message box: 0 then, 1 when the settings are valid.
-    int ReadConfiguration(const std::string& path);
-
-    // The same reading and checks of an INI file's [General] section, without a message box:
-    // false with the message the start would show.
+    // The same reading and checks of an INI file's [General] section: false with the message
+    // the start would show.
     bool ReadSettings(const CIniFile& ini, std::string& refusal);
 
     std::string m_strSourcePath;
