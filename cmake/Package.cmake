@@ -18,8 +18,7 @@ install(FILES res/sorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applicati
 install(FILES res/icon128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
         RENAME sorvane.png COMPONENT desktop)
 
-# The manual names the program's version; sorvane-desktop's page points to it.
-configure_file(dist/man/sorvane.1.in ${CMAKE_BINARY_DIR}/man/man1/sorvane.1 @ONLY)
+# sorvane-desktop's page points to the manual, which the main list makes.
 configure_file(dist/man/sorvane-desktop.1 ${CMAKE_BINARY_DIR}/man/man1/sorvane-desktop.1 COPYONLY)
 # The version of the packages: the program's, a beta or release candidate sorting before the
 # release ("1.01~rc1" < "1.01"), and the Debian revision.

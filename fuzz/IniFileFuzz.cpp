@@ -9,7 +9,6 @@
 #include "config/CIniFile.h"
 #include "config/CSettings.h"
 #include "config/UpdateIniFile.h"
-#include "platform/MessageBox.h"
 
 namespace {
 
@@ -18,17 +17,13 @@ const char* const kKeys[] = {"SourcePath",     "DestinationPath", "WildCard",   
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetMessageBoxHandler([](const std::string&) {});
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = PrivateFolder() + "/sorvane.ini";
     if (!WriteWholeFile(path, data, size)) std::abort();
 
     CSettings settings;
-    const int accepted = settings.ReadConfiguration(path);
+    std::string refusal;
+    const bool accepted = settings.Read(path, refusal);
     if (accepted && (settings.GetSourcePath().empty() || settings.GetWildCard() == "*.*"))
         std::abort();
 

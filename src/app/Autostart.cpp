@@ -17,6 +17,7 @@
 #include "app/CCommandLineInfo.h"
 #include "app/CSorvaneApp.h"
 #include "app/Escaped.h"
+#include "app/ReadConfiguration.h"
 #include "config/CSettings.h"
 #include "config/JobFolder.h"
 #include "platform/CFileDescriptor.h"
@@ -191,7 +192,7 @@ int InstallAutostart(const CCommandLineInfo& commandLine) {
     if (!CSorvaneApp::GetConfigurationPath(commandLine, path)) return 1;
     if (!IsFreeOfControlCharacters("The configuration path", path)) return 1;
     CSettings settings;
-    if (!settings.ReadConfiguration(path) || !HasOnlyAbsolutePaths(settings)) return 1;
+    if (!ReadConfiguration(settings, path) || !HasOnlyAbsolutePaths(settings)) return 1;
     const std::string entry = GetAutostartEntryPath(path);
     if (entry.empty()) return RefuseWithoutHome();
     char binary[PATH_MAX];

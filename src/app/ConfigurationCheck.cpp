@@ -9,6 +9,7 @@
 #include "app/CCommandLineInfo.h"
 #include "app/CSorvaneApp.h"
 #include "app/Escaped.h"
+#include "app/ReadConfiguration.h"
 #include "config/CSettings.h"
 #include "config/SettingKeys.h"
 #include "mover/ArrivalName.h"
@@ -64,7 +65,7 @@ int CheckConfiguration(const CCommandLineInfo& commandLine) {
     std::string path;
     if (!CSorvaneApp::GetConfigurationPath(commandLine, path)) return 1;
     CSettings settings;
-    if (!settings.ReadConfiguration(path)) return 1;
+    if (!ReadConfiguration(settings, path)) return 1;
 
     std::printf("Configuration file \"%s\" is accepted\n[General]\n", Escaped(path).c_str());
     for (const SettingKey& key : SettingKeys())

@@ -4,16 +4,9 @@
 #include <string>
 #include <vector>
 
-class CIniFile;
+#include "config/OnConflict.h"
 
-// What a move does when the destination already has the file's name; the key's words follow
-// the order of the values.
-enum class OnConflict {
-    kReplace,  // the file replaces it, atomically
-    kSkip,     // the file stays in the source
-    kRename,   // the file arrives as "name (1).ext", "name (2).ext"..., never replacing anything
-    kNewer,    // the file replaces it only when its modification time is later; else as kSkip
-};
+class CIniFile;
 
 // Which Warnings raise a desktop notification; the key's words follow the order of the values.
 enum class NotifyMode {
@@ -52,11 +45,8 @@ public:
     // false with the message of the first failing check.
     bool Read(const std::string& path, std::string& refusal);
 
-    // Read, and on a refusal its message box: 0 then, 1 when the settings are valid.
-    int ReadConfiguration(const std::string& path);
-
-    // The same reading and checks of an INI file's [General] section, without a message box:
-    // false with the message the start would show.
+    // The same reading and checks of an INI file's [General] section: false with the message
+    // the start would show.
     bool ReadSettings(const CIniFile& ini, std::string& refusal);
 
     std::string m_strSourcePath;

@@ -10,7 +10,6 @@
 #include "config/ParseUnsigned.h"
 #include "platform/FolderSafety.h"
 #include "platform/FullPath.h"
-#include "platform/MessageBox.h"
 #include "platform/PathExists.h"
 
 namespace {
@@ -311,11 +310,4 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
     for (const auto& [key, text] : read)
         if (key->warn) key->warn(*key, text, *this, m_arrWarnings);
     return true;
-}
-
-int CSettings::ReadConfiguration(const std::string& path) {
-    std::string refusal;
-    if (Read(path, refusal)) return 1;
-    ShowMessageBox(refusal);
-    return 0;
 }

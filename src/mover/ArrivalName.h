@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "config/CSettings.h"
+#include "config/OnConflict.h"
 
 // The name a file arrives under at the given attempt: its own name first, then, when the
 // destination already has it and OnConflict=rename, "name (1).ext", "name (2).ext"... The

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/CSettings.h"
+#include "config/OnConflict.h"
 
 class CStopSignal;
 class ICopyProgress;

@@ -66,7 +66,8 @@ TEST(SettingKeys, ThePackagedExampleNamesEveryKey) {
     const std::vector<std::string> named = IniKeys("dist/etc/example.ini");
     for (const std::string& key : TableKeys()) EXPECT_THAT(named, testing::Contains(key));
     CSettings settings;
-    ASSERT_EQ(settings.ReadConfiguration(SORVANE_SOURCE_DIR "/dist/etc/example.ini"), 1);
+    std::string refusal;
+    ASSERT_TRUE(settings.Read(SORVANE_SOURCE_DIR "/dist/etc/example.ini", refusal)) << refusal;
     EXPECT_EQ(settings.m_strSourcePath.front(), '/');
     EXPECT_EQ(settings.m_strDestinationPath.front(), '/');
 }
@@ -77,7 +78,8 @@ TEST(SettingKeys, MissingKeysTakeTheirDefaults) {
     WriteFile(dir / "sorvane.ini",
               "[General]\nSourcePath=/in\nDestinationPath=/out\nWildCard=*.txt\n");
     CSettings settings;
-    ASSERT_EQ(settings.ReadConfiguration(dir / "sorvane.ini"), 1);
+    std::string refusal;
+    ASSERT_TRUE(settings.Read(dir / "sorvane.ini", refusal)) << refusal;
     for (const SettingKey& key : SettingKeys()) {
         const std::string required[] = {"SourcePath", "DestinationPath", "WildCard"};
         if (std::find(std::begin(required), std::end(required), key.name) != std::end(required))

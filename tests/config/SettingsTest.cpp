@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "config/CSettings.h"
-#include "platform/MessageBox.h"
 #include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
@@ -86,23 +85,24 @@ const Case kCases[] = {
 
 class SettingsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_previous =
-            SetMessageBoxHandler([this](const std::string& t) { m_messages.push_back(t); });
-    }
-    void TearDown() override { SetMessageBoxHandler(m_previous); }
-
     int Read(const std::string& content) {
         m_messages.clear();
         m_settings = CSettings();
         WriteFile(m_dir / "sorvane.ini", content);
-        return m_settings.ReadConfiguration(m_dir / "sorvane.ini");
+        return ReadFile(m_dir / "sorvane.ini");
+    }
+
+    // 1 when the file at path is accepted; 0 with the message the start would show.
+    int ReadFile(const std::string& path) {
+        std::string refusal;
+        if (m_settings.Read(path, refusal)) return 1;
+        m_messages.push_back(refusal);
+        return 0;
     }
 
     TempDir m_dir;
     CSettings m_settings;
     std::vector<std::string> m_messages;
-    MessageBoxHandler m_previous;
 };
 
 }  // namespace
@@ -119,14 +119,14 @@ TEST_F(SettingsTest, ShowsTheFirstFailingCheckOnly) {
 
 TEST_F(SettingsTest, MissingFileNamesThePath) {
     const std::string path = m_dir / "missing.ini";
-    EXPECT_EQ(m_settings.ReadConfiguration(path), 0);
+    EXPECT_EQ(ReadFile(path), 0);
     EXPECT_EQ(m_messages, std::vector<std::string>{"Unable to open the specified configuration "
                                                    "file \"" +
                                                    path + "\""});
 }
 
 TEST_F(SettingsTest, FolderPassesTheExistenceTestThenHasNoSection) {
-    EXPECT_EQ(m_settings.ReadConfiguration(m_dir.Path()), 0);
+    EXPECT_EQ(ReadFile(m_dir.Path()), 0);
     EXPECT_EQ(m_messages, std::vector<std::string>{std::string(kNoSection) +
                                                    ". Reason: Is a directory (reading the file)"});
 }

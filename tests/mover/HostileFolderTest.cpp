@@ -18,7 +18,6 @@
 #include "config/CSettings.h"
 #include "mover/CScanCycle.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
 #include "platform/SysCalls.h"
 #include "support/PrivateMount.h"
 #include "support/TestSupport.h"
@@ -313,13 +312,10 @@ void CutPathRefused() {
     const std::string ini = shared.ext4 / "long.ini";
     WriteFile(ini, "[General]\nSourcePath=" + deep + "/child\nDestinationPath=" + shared.within +
                        "\nWildCard=*\n");
-    std::string message;
-    const MessageBoxHandler previous =
-        SetMessageBoxHandler([&](const std::string& text) { message = text; });
+    std::string refusal;
     CSettings settings;
-    EXPECT_EQ(settings.ReadConfiguration(ini), 0);
-    SetMessageBoxHandler(previous);
-    EXPECT_EQ(message,
+    EXPECT_FALSE(settings.Read(ini, refusal));
+    EXPECT_EQ(refusal,
               "The SourcePath in the [General] section of the configuration file is too long");
 }
 
