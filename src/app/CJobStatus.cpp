@@ -126,8 +126,8 @@ std::string CJobStatus::ProgressLine() const {
     const double seconds = Seconds(m_steadyNow() - m_copyBegun);
     const double rate = seconds > 0 ? double(m_copyDone) / seconds : 0;
     std::string line = "Moving \"" + Escaped(m_strCopyName) + "\": " + FormatBytes(m_copyDone) +
-                       " of " + FormatBytes(m_copySize) + ", " +
-                       FormatBytes(std::uint64_t(rate)) + "/s";
+                       " of " + FormatBytes(m_copySize) + ", " + FormatBytes(std::uint64_t(rate)) +
+                       "/s";
     if (rate > 0 && m_copySize >= m_copyDone) {
         char left[64];
         std::snprintf(left, sizeof left, ", %.0f s left", double(m_copySize - m_copyDone) / rate);

@@ -167,9 +167,9 @@ bool CClaimedSource::UnchangedOrFail(const std::string& name, Times times,
     struct stat now;
     if (!LookAt(name, now))
         return failure.Set(errno == ENOENT ? MoveStep::kSourceChanged : MoveStep::kRecheckSource);
-    const bool same = SameContent(now, m_status) &&
-                      (IsGuardedByLease() || times == Times::kWithoutChange ||
-                       SameTime(now.st_ctim, m_status.st_ctim));
+    const bool same =
+        SameContent(now, m_status) && (IsGuardedByLease() || times == Times::kWithoutChange ||
+                                       SameTime(now.st_ctim, m_status.st_ctim));
     return same || failure.Set(MoveStep::kSourceChanged, 0);
 }
 

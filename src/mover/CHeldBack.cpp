@@ -11,10 +11,10 @@ constexpr std::chrono::hours kRetell(1);
 long CHeldBack::PassedOver(const std::string& name, const struct stat& status,
                            std::chrono::seconds patience) {
     const Steady::time_point now = m_steady();
-    auto [waiting, first] =
-        m_waiting.try_emplace(name, Waiting{status.st_dev, status.st_ino, now});
+    auto [waiting, first] = m_waiting.try_emplace(name, Waiting{status.st_dev, status.st_ino, now});
     // Another file under the name waits afresh.
-    if (!first && (waiting->second.device != status.st_dev || waiting->second.inode != status.st_ino))
+    if (!first &&
+        (waiting->second.device != status.st_dev || waiting->second.inode != status.st_ino))
         waiting->second = Waiting{status.st_dev, status.st_ino, now};
     Waiting& file = waiting->second;
     file.met = true;

@@ -40,8 +40,7 @@ std::string Text(const JournalEntry& e) {
                   e.destinationFolderIno, e.copyDev, e.copyIno, e.copyGeneration,
                   int(e.hasGeneration), e.sourceName.size(), e.parkedName.size(),
                   e.copyPrivateName.size(), e.copyName.size());
-    return std::string(line) + "\n" + e.sourceName + e.parkedName + e.copyPrivateName +
-           e.copyName;
+    return std::string(line) + "\n" + e.sourceName + e.parkedName + e.copyPrivateName + e.copyName;
 }
 
 // Each length is checked against what is left after the line, so that no sum can wrap.

@@ -24,10 +24,10 @@
 namespace {
 
 // The entry claimed afresh in source, the one before it given up first.
-CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source,
-                                 const CFolderPair& folders, const std::string& name,
-                                 unsigned char type, CClaimedSource::Settle settle,
-                                 CClaimedSource::Movers movers, MoveFailure& failure) {
+CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source, const CFolderPair& folders,
+                                 const std::string& name, unsigned char type,
+                                 CClaimedSource::Settle settle, CClaimedSource::Movers movers,
+                                 MoveFailure& failure) {
     source.reset();
     source.emplace(folders.Source(), folders.SourcePromises(), name);
     return source->Begin(type, settle, movers, failure);
@@ -248,8 +248,8 @@ void CScanCycle::PassOverLeft(const CClaimedSource& source) {
 // why.
 void CScanCycle::PassOver(const std::string& name, const struct stat& status,
                           const std::string& why) {
-    const long waited = m_pMemory->heldBack.PassedOver(
-        name, status, HeldBackPatience(m_settings.GetSettleTime()));
+    const long waited =
+        m_pMemory->heldBack.PassedOver(name, status, HeldBackPatience(m_settings.GetSettleTime()));
     if (waited == 0) return;
     ReportLookingFor();
     m_reporter.ReportWarning("File \"%s\" has waited %ld seconds and is not moved: %s",

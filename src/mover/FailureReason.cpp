@@ -43,8 +43,7 @@ StepText Describe(MoveStep step) {
             return {"looking at the file again before deleting it",
                     "The file could not be looked at again"};
         case MoveStep::kSourceMovedAway:
-            return {"deleting the file from the source",
-                    "The file was moved elsewhere meanwhile"};
+            return {"deleting the file from the source", "The file was moved elsewhere meanwhile"};
         case MoveStep::kStopped:
             return {"moving the file", "The move was abandoned at shutdown"};
     }
@@ -68,13 +67,12 @@ std::string FailureReason(const MoveFailure& failure) {
 }
 
 std::string FolderReason(const std::error_code& error, const char* step) {
-    return (error ? error.message() : std::string("The folder cannot be used")) + " (" + step +
-           ")";
+    return (error ? error.message() : std::string("The folder cannot be used")) + " (" + step + ")";
 }
 
 bool DestinationFull(const MoveFailure& failure) {
-    const bool inDestination = failure.step >= MoveStep::kDestination &&
-                               failure.step <= MoveStep::kRename;
+    const bool inDestination =
+        failure.step >= MoveStep::kDestination && failure.step <= MoveStep::kRename;
     return inDestination && (failure.error == std::errc::no_space_on_device ||
                              failure.error == std::error_code(EDQUOT, std::generic_category()));
 }

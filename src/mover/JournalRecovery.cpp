@@ -55,8 +55,7 @@ bool NamesStayInTheFolders(const JournalEntry& e) {
 
 // A file system that keeps times to the nanosecond gives the copy the source's very times; one
 // that keeps whole seconds, or two as FAT does, gives it what it can.
-bool SameTimeAsKept(const struct timespec& copy, const struct timespec& source,
-                    Promises promises) {
+bool SameTimeAsKept(const struct timespec& copy, const struct timespec& source, Promises promises) {
     if (promises == Promises::kLocal) return SameTime(copy, source);
     return std::llabs(static_cast<long long>(copy.tv_sec) - source.tv_sec) <= 2;
 }
@@ -71,9 +70,9 @@ void RemovePrivateCopy(const JournalEntry& e, int destinationFd) {
         Sys().fstatat(destinationFd, e.copyPrivateName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
         S_ISDIR(copy.st_mode))
         return;
-    const bool isCopy = PromisesOf(destinationFd) == Promises::kFew ||
-                        (e.copyIno != 0 ? HasIdentity(copy, e.copyDev, e.copyIno)
-                                        : copy.st_uid == geteuid());
+    const bool isCopy =
+        PromisesOf(destinationFd) == Promises::kFew ||
+        (e.copyIno != 0 ? HasIdentity(copy, e.copyDev, e.copyIno) : copy.st_uid == geteuid());
     if (isCopy) Sys().unlinkat(destinationFd, e.copyPrivateName.c_str(), 0);
 }
 
@@ -173,8 +172,8 @@ bool RecoverMove(const JournalEntry& e, const Folders& folders, CJournalRecord& 
         Sys().fstatat(folders.source, e.parkedName.c_str(), &parked, AT_SYMLINK_NOFOLLOW) == 0;
     std::string name;
     if (!PutParkedBack(e, folders.source, name)) return false;
-    const bool delivered = (!wasParked || IsRecordedSource(e, parked)) &&
-                           FinishDelivery(e, folders, name, record);
+    const bool delivered =
+        (!wasParked || IsRecordedSource(e, parked)) && FinishDelivery(e, folders, name, record);
     if (!delivered && name != e.sourceName) putBack.emplace_back(e.sourceName, name);
     return delivered;
 }

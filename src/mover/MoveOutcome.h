@@ -9,10 +9,10 @@
 // the same in the cycle's events: a writer holding the file, a full disk, an I/O error.
 enum class MoveStep {
     kNone,
-    kOpenSource,       // the source could not be opened or looked at
-    kSourceBusy,       // a writer holds the source open
-    kSourceChanged,    // the source changed, or its name leads elsewhere now
-    kNotMovable,       // an entry of a kind that never moves, or that may not be deleted here
+    kOpenSource,     // the source could not be opened or looked at
+    kSourceBusy,     // a writer holds the source open
+    kSourceChanged,  // the source changed, or its name leads elsewhere now
+    kNotMovable,     // an entry of a kind that never moves, or that may not be deleted here
     // From here to kRename, the steps that act on the destination.
     kDestination,      // the destination folder cannot be used
     kCreateCopy,       // the copy could not be created

@@ -47,8 +47,8 @@ bool StatusAfresh(int fd, struct stat& status) {
 // A link cannot be opened without following it; it is looked at by name, forced past the cache
 // as far as the file system lets.
 bool StatusOfNameAfresh(int folderFd, const std::string& name, struct stat& status) {
-    const CFileDescriptor fd(Sys().openat(folderFd, name.c_str(),
-                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+    const CFileDescriptor fd(
+        Sys().openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     if (fd.IsOpen()) return StatusAfresh(fd.Get(), status);
     if (errno != ELOOP) return false;
     return Sys().fstatat(folderFd, name.c_str(), &status,

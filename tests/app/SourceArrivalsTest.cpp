@@ -134,8 +134,8 @@ TEST(SourceArrivals, AUserOutOfInotifyInstancesIsTold) {
         close(instances.back());
         instances.pop_back();
         arrivals.Follow();
-        if (reporter.m_events != Events{Failed(dir.Path(), "Too many open files"),
-                                        Resumed(dir.Path())} ||
+        if (reporter.m_events !=
+                Events{Failed(dir.Path(), "Too many open files"), Resumed(dir.Path())} ||
             arrivals.GetDescriptor() < 0)
             return int(kNotResumed);
         for (int fd : instances) close(fd);

@@ -1,9 +1,9 @@
-#include "events/Balloons.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "events/Balloons.h"
 
 namespace {
 

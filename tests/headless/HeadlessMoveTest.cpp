@@ -20,8 +20,9 @@ const std::vector<std::string> kNames = {"report.txt", "100%.txt", "-dash.txt", 
 // the six start-up events, the cycle's events with every file moved, the shutdown.
 std::vector<std::string> RunProgram(const std::string& source, const std::string& destination) {
     TempDir home;
-    WriteFile(home / "move.ini", "[General]\nSourcePath=" + source + "\nDestinationPath=" +
-                                     destination + "\nWildCard=*.txt\nScanTime=3600\n"
+    WriteFile(home / "move.ini", "[General]\nSourcePath=" + source +
+                                     "\nDestinationPath=" + destination +
+                                     "\nWildCard=*.txt\nScanTime=3600\n"
                                      "SettleTime=0\n");
     ChildProcess program({SORVANE_BINARY, "move.ini"}, home.Path(),
                          {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});

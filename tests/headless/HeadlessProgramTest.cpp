@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ChildProcess.h"
 #include "headless/EventLine.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 namespace {

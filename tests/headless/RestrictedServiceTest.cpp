@@ -44,11 +44,8 @@ struct UsersFile {
 };
 
 const UsersFile kFiles[] = {
-    {"plain.txt", 0644},
-    {"private.txt", 0600},
-    {"read-only.txt", 0400},
-    {"set-user-id.txt", 04755},
-    {"set-group-id.txt", 02750},
+    {"plain.txt", 0644},        {"private.txt", 0600},       {"read-only.txt", 0400},
+    {"set-user-id.txt", 04755}, {"set-group-id.txt", 02750},
 };
 
 // Distinct access and modification times, to the nanosecond.
@@ -97,9 +94,9 @@ TEST(RestrictedServiceTest, MovesAnotherUsersFilesAcrossFileSystemsWithTheUnitsC
             const int fd = open((source + "/" + file.name).c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             const std::string content = std::string("content of ") + file.name;
-            const bool done = fd >= 0 && write(fd, content.data(), content.size()) ==
-                                             ssize_t(content.size()) &&
-                              fchmod(fd, file.mode) == 0 && futimens(fd, kTimes) == 0;
+            const bool done =
+                fd >= 0 && write(fd, content.data(), content.size()) == ssize_t(content.size()) &&
+                fchmod(fd, file.mode) == 0 && futimens(fd, kTimes) == 0;
             if (fd >= 0) close(fd);
             if (!done) return 1;
         }
@@ -109,8 +106,7 @@ TEST(RestrictedServiceTest, MovesAnotherUsersFilesAcrossFileSystemsWithTheUnitsC
     // A file of the user still open for writing: only a lease, which needs CAP_LEASE for
     // another user's file, tells the mover so when the settle time is off.
     const std::string heldOpen = source + "/held-open.txt";
-    ASSERT_EQ(user.Run([&] { return close(open(heldOpen.c_str(), O_WRONLY | O_CREAT, 0644)); }),
-              0);
+    ASSERT_EQ(user.Run([&] { return close(open(heldOpen.c_str(), O_WRONLY | O_CREAT, 0644)); }), 0);
     const int writer = open(heldOpen.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     struct stat before[std::size(kFiles)];
@@ -118,18 +114,18 @@ TEST(RestrictedServiceTest, MovesAnotherUsersFilesAcrossFileSystemsWithTheUnitsC
         ASSERT_EQ(lstat((source + "/" + kFiles[i].name).c_str(), &before[i]), 0);
 
     TempDir home;
-    WriteFile(home / "move.ini", "[General]\nSourcePath=" + source + "\nDestinationPath=" +
-                                     destination + "\nWildCard=*.txt\nScanTime=1\n"
+    WriteFile(home / "move.ini", "[General]\nSourcePath=" + source +
+                                     "\nDestinationPath=" + destination +
+                                     "\nWildCard=*.txt\nScanTime=1\n"
                                      "SettleTime=0\n");
     NotifySocket manager(home / "notify");
     ASSERT_TRUE(manager.IsBound());
-    ChildProcess program({"/usr/bin/unshare", "--net", "--", "/usr/bin/setpriv",
-                          "--bounding-set=" + UnitBoundingSet(), "--inh-caps=-all",
-                          "--no-new-privs", "--", "/bin/sh", "-c",
-                          "umask 0077 && exec \"$0\" --headless move.ini", SORVANE_BINARY},
-                         home.Path(),
-                         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C",
-                          "NOTIFY_SOCKET=" + home / "notify"});
+    ChildProcess program(
+        {"/usr/bin/unshare", "--net", "--", "/usr/bin/setpriv",
+         "--bounding-set=" + UnitBoundingSet(), "--inh-caps=-all", "--no-new-privs", "--",
+         "/bin/sh", "-c", "umask 0077 && exec \"$0\" --headless move.ini", SORVANE_BINARY},
+        home.Path(),
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C", "NOTIFY_SOCKET=" + home / "notify"});
     EXPECT_EQ(manager.ReceiveState(), "READY=1");
     const bool cycleEnded = FirstMovingCycleEnded(program);
     program.Signal(SIGTERM);

@@ -24,8 +24,9 @@ TEST(ShutdownTest, LongCycleAcrossFileSystemsEndsPromptly) {
     ASSERT_EQ(mkdir(destination.c_str(), 0755), 0);
     for (int i = 0; i < kFiles; ++i)
         WriteFile(source + "/" + std::to_string(i), "content " + std::to_string(i));
-    WriteFile(onExt4 / "move.ini", "[General]\nSourcePath=" + source + "\nDestinationPath=" +
-                                       destination + "\nWildCard=*\nScanTime=3600\n"
+    WriteFile(onExt4 / "move.ini", "[General]\nSourcePath=" + source +
+                                       "\nDestinationPath=" + destination +
+                                       "\nWildCard=*\nScanTime=3600\n"
                                        "SettleTime=0\n");
     ChildProcess program({SORVANE_BINARY, "--headless", "move.ini"}, onExt4.Path(), {"LC_ALL=C"});
     // Lines come in batches: a read may bring more than were waited for.

@@ -81,15 +81,14 @@ int RenameAndStop(int fromFd, const char* from, int toFd, const char* to, unsign
 }
 
 // A link's copy made under its private name.
-const KillPoint kCopyCreated = {"CopyCreated", [] {
-                                    Sys().symlinkat = [](const char* target, int folderFd,
-                                                         const char* name) {
-                                        const int made =
-                                            RealSysCalls().symlinkat(target, folderFd, name);
-                                        if (made == 0) StopHere();
-                                        return made;
-                                    };
-                                }};
+const KillPoint kCopyCreated = {
+    "CopyCreated", [] {
+        Sys().symlinkat = [](const char* target, int folderFd, const char* name) {
+            const int made = RealSysCalls().symlinkat(target, folderFd, name);
+            if (made == 0) StopHere();
+            return made;
+        };
+    }};
 const KillPoint kCopyNamed = {"CopyNamed", [] {
                                   Sys().linkat = NameCopyAndStop;
                                   Sys().renameat2 = RenameAndStop<false>;
@@ -312,8 +311,8 @@ std::string LinkTarget(const std::string& path) {
 // place, and nothing under a private name in either folder; with new names for arrivals, a
 // link delivered twice would show as a second link.
 TEST_P(LinkCrashTest, TheLinkEndsInOnePlace) {
-    const TestSettings settings = TestSettings(m_source, m_destination, "*")
-                                      .Conflict(std::get<OnConflict>(GetParam()));
+    const TestSettings settings =
+        TestSettings(m_source, m_destination, "*").Conflict(std::get<OnConflict>(GetParam()));
     KillCycleAt(std::get<KillPoint>(GetParam()), settings);
     if (HasFatalFailure()) return;
 

@@ -62,8 +62,10 @@ public:
                     const struct stat* entry = nullptr) {
         struct stat source, copy, sourceFolder, destinationFolder;
         ASSERT_EQ(lstat((m_source / "scan.pdf").c_str(), &source), 0);
-        if (entry) copy = *entry;
-        else ASSERT_EQ(lstat((m_destination / name).c_str(), &copy), 0);
+        if (entry)
+            copy = *entry;
+        else
+            ASSERT_EQ(lstat((m_destination / name).c_str(), &copy), 0);
         ASSERT_EQ(fstat(m_folders.Source(), &sourceFolder), 0);
         ASSERT_EQ(fstat(m_folders.Destination(), &destinationFolder), 0);
         ASSERT_EQ(m_journal.TakeRecord(source, record), CMoveJournal::Take::kHeld);
@@ -186,8 +188,8 @@ const DamagedRecord kDamagedRecords[] = {
 
 std::string WithOutside(std::string text, const std::string& outside) {
     const std::string base = outside.substr(outside.rfind('/') + 1);
-    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{outPath}", outside},
-                                      {"{out}", base}})
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"{outPath}", outside}, {"{out}", base}})
         for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
             text.replace(at, mark.size(), value);
     return text;
@@ -229,9 +231,9 @@ TEST_P(DamagedRecordTest, IsNotFollowedOutsideTheFolders) {
     }
     if (damaged.stage == JournalEntry::Stage::kParking) {
         e.parkedName = parked;
-        ASSERT_EQ(rename((fixture.m_source / "scan.pdf").c_str(),
-                         (fixture.m_source / parked).c_str()),
-                  0);
+        ASSERT_EQ(
+            rename((fixture.m_source / "scan.pdf").c_str(), (fixture.m_source / parked).c_str()),
+            0);
     }
     record.Write();
     record.Release();  // as a kill leaves it
@@ -244,8 +246,8 @@ TEST_P(DamagedRecordTest, IsNotFollowedOutsideTheFolders) {
     EXPECT_EQ(ListFolder(outside.Path()), outsideBefore);
     EXPECT_EQ(ReadFile(outside / "scan.pdf"), "the source");
     EXPECT_EQ(ListFolder(fixture.m_source.Path()),
-              std::vector<std::string>{damaged.stage == JournalEntry::Stage::kParking ? parked
-                                                                                      : "scan.pdf"});
+              std::vector<std::string>{
+                  damaged.stage == JournalEntry::Stage::kParking ? parked : "scan.pdf"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, DamagedRecordTest, ::testing::ValuesIn(kDamagedRecords),

@@ -150,9 +150,8 @@ TEST_F(ReasonTest, FolderProblemIsNewThenLastingThenGone) {
     EXPECT_EQ(CycleNotices(),
               (Notices{{warning, EventNotice::kLasting}, {reason, EventNotice::kLasting}}));
     ASSERT_EQ(mkdir(m_source.c_str(), 0755), 0);
-    EXPECT_EQ(CycleNotices(),
-              (Notices{{"The source path \"" + m_source + "\" is accessible again",
-                        EventNotice::kCleared}}));
+    EXPECT_EQ(CycleNotices(), (Notices{{"The source path \"" + m_source + "\" is accessible again",
+                                        EventNotice::kCleared}}));
     EXPECT_EQ(CycleNotices(), Notices{});
 }
 
@@ -172,7 +171,8 @@ TEST_F(ReasonTest, FileThatFailedThenMovedIsGone) {
     kFailingCalls[1].fail();
     Cycle();
     Sys() = RealSysCalls();
-    EXPECT_EQ(CycleNotices(), (Notices{{Moved("file", m_destination).text, EventNotice::kCleared}}));
+    EXPECT_EQ(CycleNotices(),
+              (Notices{{Moved("file", m_destination).text, EventNotice::kCleared}}));
 }
 
 }  // namespace

@@ -83,8 +83,9 @@ TEST(SetIdBitsTest, RefusedBitsLeaveTheRest) {
     const TestSettings settings(source.Path(), destination.Path(), "*");
     std::vector<Event> expected = CycleEvents(settings, {{"program", true}});
     expected.insert(expected.end() - 1,
-                    Event{1, "File \"program\" arrived without its set-user-ID and set-group-ID "
-                             "bits: the destination refused them"});
+                    Event{1,
+                          "File \"program\" arrived without its set-user-ID and set-group-ID "
+                          "bits: the destination refused them"});
     EXPECT_EQ(RunCycle(settings), expected);
     struct stat moved;
     ASSERT_EQ(lstat((destination / "program").c_str(), &moved), 0);

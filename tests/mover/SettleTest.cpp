@@ -216,8 +216,8 @@ TEST(DeviceChangeTest, NothingMovesIntoAMountPointLeftBare) {
         EXPECT_EQ(cycle(), CycleEvents(settings, {{"first", true}}));
     }
     WriteFile(source + "/second", "2");
-    const Event warning{Warning, "The destination path \"" + destination +
-                                     "\" is now on another file system"};
+    const Event warning{
+        Warning, "The destination path \"" + destination + "\" is now on another file system"};
     EXPECT_EQ(cycle(), std::vector<Event>{warning});
     EXPECT_EQ(cycle(), std::vector<Event>{});
     EXPECT_EQ(ListFolder(destination), std::vector<std::string>{});

@@ -111,9 +111,9 @@ bool LeaseIsBreaking(ino_t inode) {
 // under the name, both with the times set back. The next cycle moves the file.
 enum class Moment { kDuringCopy, kAfterNaming, kBeforeParking, kAfterRenaming };
 enum class Change {
-    kWriter,                // a writer opens the leased file; appends to one without a lease
-    kRewrittenKeepingTimes, // the same number of other bytes, the times set back
-    kReplacedKeepingTimes,  // another file of that size and those times takes the name
+    kWriter,                 // a writer opens the leased file; appends to one without a lease
+    kRewrittenKeepingTimes,  // the same number of other bytes, the times set back
+    kReplacedKeepingTimes,   // another file of that size and those times takes the name
 };
 
 struct GiveWayCase {
@@ -133,8 +133,8 @@ const GiveWayCase kGiveWayCases[] = {
     {"ChangedDuringCopyWithoutLease", false, Moment::kDuringCopy, "/dev/shm", false},
     {"ChangedAfterNamingWithoutLease", false, Moment::kAfterNaming, "/dev/shm", true},
     {"ChangedBeforeParkingWithoutLease", false, Moment::kBeforeParking, "/dev/shm", true},
-    {"RewrittenKeepingTimesAfterNamingWithoutLease", false, Moment::kAfterNaming, "/dev/shm",
-     true, Change::kRewrittenKeepingTimes},
+    {"RewrittenKeepingTimesAfterNamingWithoutLease", false, Moment::kAfterNaming, "/dev/shm", true,
+     Change::kRewrittenKeepingTimes},
     {"ReplacedKeepingTimesBeforeParking", true, Moment::kBeforeParking, "/dev/shm", true,
      Change::kReplacedKeepingTimes},
 };

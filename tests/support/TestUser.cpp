@@ -2,8 +2,8 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
