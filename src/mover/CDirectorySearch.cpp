@@ -15,11 +15,8 @@ bool CDirectorySearch::Open(int folderFd, const std::string& folder, const std::
     Close();
     error.clear();
     if (JoinPath(folder, wildcard).size() >= PATH_MAX) return true;
-    m_dir = OpenFolderStream(folderFd);
-    if (!m_dir) {
-        error.assign(errno, std::generic_category());
-        return false;
-    }
+    if (!m_stream.Open(folderFd, error)) return false;
+    m_folderFd = folderFd;
     m_wildcard = wildcard;
     m_bHasAhead = ReadAhead(error);
     return !error;
@@ -33,8 +30,7 @@ bool CDirectorySearch::Next(std::error_code& error) {
 }
 
 void CDirectorySearch::Close() {
-    if (m_dir) Sys().closedir(m_dir);
-    m_dir = nullptr;
+    m_stream.Close();
     m_bHasAhead = false;
 }
 
@@ -43,7 +39,7 @@ bool CDirectorySearch::ReadAhead(std::error_code& error) {
     error.clear();
     for (;;) {
         errno = 0;
-        const struct dirent* found = Sys().readdir(m_dir);
+        const struct dirent* found = m_stream.Next();
         if (!found) {
             if (errno != 0) error.assign(errno, std::generic_category());
             return false;
@@ -61,7 +57,7 @@ bool CDirectorySearch::ReadAhead(std::error_code& error) {
 unsigned char CDirectorySearch::TypeOf(const struct dirent& found) const {
     if (found.d_type != DT_UNKNOWN) return found.d_type;
     struct stat status;
-    if (Sys().fstatat(dirfd(m_dir), found.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (Sys().fstatat(m_folderFd, found.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return DT_UNKNOWN;
     return IFTODT(status.st_mode);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/CFolderStream.h"
+
 // Searches one folder for the names that match a wildcard, reading the folder as a stream in the
 // order the system returns its entries. It reads one match ahead of the current entry, so that
 // moving the current entry away never disturbs the search, and a failure to read on is told
@@ -48,7 +50,8 @@ private:
     bool ReadAhead(std::error_code& error);
     unsigned char TypeOf(const struct dirent& found) const;
 
-    DIR* m_dir = nullptr;
+    int m_folderFd = -1;
+    CFolderStream m_stream;
     std::string m_wildcard;
     Entry m_current;
     Entry m_ahead;

@@ -29,10 +29,10 @@ public:
     // The next entry; nullptr at the end, or when the stream is not open.
     const struct dirent* Next() { return m_stream ? Sys().readdir(m_stream) : nullptr; }
 
-private:
     void Close() {
         if (m_stream) Sys().closedir(std::exchange(m_stream, nullptr));
     }
 
+private:
     DIR* m_stream = nullptr;
 };
