@@ -103,6 +103,10 @@ TEST(SourceListingTest, LinkIntoAHungMountNeverHoldsTheProgram) {
 // the source says that the source is out of reach, rather than counting "0 file(s) moved" as if
 // it were empty. Limits from too few to start with up to enough to move.
 TEST(SourceListingTest, TooFewDescriptorsAreNeverAnEmptySource) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own and fails before the "
+                    "program under so low a limit";
+#endif
     int warned = 0, moved = 0;
     for (int limit = 4; limit <= 24; ++limit) {
         SCOPED_TRACE("ulimit -n " + std::to_string(limit));
