@@ -148,30 +148,21 @@ bool FinishDelivery(const JournalEntry& e, const Folders& folders, const std::st
     return proof && source.DeleteDelivered(*proof, failure);
 }
 
-// A source parked when the mover was killed goes back to a visible name: its own, or one beside
-// it when that is taken. False when it could not; name gets the name it has now.
-bool PutParkedBack(const JournalEntry& e, int folderFd, std::string& name) {
-    name = e.sourceName;
-    struct stat parked;
-    if (e.stage != JournalEntry::Stage::kParking || e.parkedName.empty() ||
-        Sys().fstatat(folderFd, e.parkedName.c_str(), &parked, AT_SYMLINK_NOFOLLOW) != 0)
-        return true;
-    CClaimedSource::PutBack(folderFd, e.parkedName, e.sourceName, name);
-    return !name.empty();
-}
-
 // Stages kNaming and kParking. A source parked when the mover was killed goes back to a visible
 // name first: the recorded source to be deleted from there once its copy is proven, any other
 // file (a newer one that took the name just before parking) for good.
 bool RecoverMove(const JournalEntry& e, const Folders& folders, CJournalRecord& record,
                  PutBackList& putBack) {
     RemovePrivateCopy(e, folders.destination);
+    std::string name = e.sourceName;
     struct stat parked;
     const bool wasParked =
         e.stage == JournalEntry::Stage::kParking && !e.parkedName.empty() &&
         Sys().fstatat(folders.source, e.parkedName.c_str(), &parked, AT_SYMLINK_NOFOLLOW) == 0;
-    std::string name;
-    if (!PutParkedBack(e, folders.source, name)) return false;
+    if (wasParked) {
+        CClaimedSource::PutBack(folders.source, e.parkedName, e.sourceName, name);
+        if (name.empty()) return false;
+    }
     const bool delivered =
         (!wasParked || IsRecordedSource(e, parked)) && FinishDelivery(e, folders, name, record);
     if (!delivered && name != e.sourceName) putBack.emplace_back(e.sourceName, name);
