@@ -20,6 +20,9 @@ public:
     // The descriptor that becomes readable when arrivals wait; -1 while nothing is watched.
     int GetDescriptor() const { return m_watch.GetDescriptor(); }
 
+    // Whether an arrival in the source folder would be seen now.
+    bool IsWatching() const { return m_watch.IsWatching(); }
+
     // Reads what waits; true when a name the scan would take up arrived, the folder came back
     // or events were lost.
     bool ReadArrivals();

@@ -17,6 +17,10 @@ using SteadyClock = std::chrono::steady_clock;
 
 // How long a scan waits after an arrival, for the rest of a burst of files to arrive.
 constexpr std::chrono::milliseconds kArrivalGathering(200);
+// The pause that an interval of 0 has while arrivals are watched: a scan at least this often
+// finds what inotify does not tell of (writes on another machine into a network file system,
+// events lost when its queue overflowed).
+constexpr std::chrono::minutes kLongestWaitForArrivals(1);
 
 // The time left until a wall-clock second, none once it has come.
 std::chrono::milliseconds Until(std::time_t when) {
@@ -97,7 +101,9 @@ void CWorker::Loop() {
 }
 
 std::chrono::milliseconds CWorker::PauseAfter(const CycleOutcome& outcome) const {
-    const std::chrono::milliseconds length(m_interval);
+    const bool waitsForArrivals = m_interval == 0 && m_pArrivals && m_pArrivals->IsWatching();
+    const std::chrono::milliseconds length =
+        waitsForArrivals ? kLongestWaitForArrivals : std::chrono::milliseconds(m_interval);
     return outcome.nextSettledAt == 0 ? length : std::min(length, Until(outcome.nextSettledAt));
 }
 

@@ -15,7 +15,9 @@ class CSourceArrivals;
 // A thread that runs a cycle over and over and plans the pause after each from what the cycle
 // found: the interval, or less when a file the cycle passed over while it settled may have
 // settled sooner. Where arrivals are followed (Watch=1), an arrival ends the pause after a short
-// wait that gathers a burst into one scan. Stop cuts the pause short and waits
+// wait that gathers a burst into one scan; with an interval of 0 the worker then waits for
+// arrivals, a minute at most, as long as the source folder is watched. Stop cuts the pause short
+// and waits
 // for the cycle in progress, which it asks to end between two files.
 // The user may pause it: the cycle in progress ends after the file in hand, and none runs until
 // the pause ends; and may ask for a scan now, which ends any wait (and the user's pause) at once.

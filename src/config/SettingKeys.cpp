@@ -100,6 +100,10 @@ void WarnScanTime(const SettingKey& key, const std::string& text, const CSetting
         warnings.push_back(
             "ScanTime 0 without Watch=1: the source folder is scanned over and over without a "
             "pause");
+    if (seconds == 0 && settings.IsWatchEnabled())
+        warnings.push_back(
+            "ScanTime 0 with Watch=1: the source folder is scanned when files arrive, and at "
+            "least once a minute");
 }
 
 void WarnSettleTime(const SettingKey& key, const std::string& text, const CSettings& settings,

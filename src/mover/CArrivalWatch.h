@@ -29,6 +29,9 @@ public:
     // The descriptor that becomes readable when events wait; -1 before Follow.
     int GetDescriptor() const { return m_fd.Get(); }
 
+    // Whether arrivals in the folder are seen: it was found and watched, and has not gone since.
+    bool IsWatching() const { return m_folderWatch >= 0; }
+
     // Reads the events that wait; true when a name that wanted accepts arrived in the folder,
     // the folder came back, or events were lost.
     bool ReadArrivals(const std::function<bool(const char* name)>& wanted);

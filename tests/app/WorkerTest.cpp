@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "config/CSettings.h"
 #include "events/CEventHub.h"
 #include "platform/Clock.h"
+#include "platform/SysCalls.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -52,6 +54,9 @@ public:
 };
 
 constexpr std::uint32_t kLongestPause = 4294967000u;
+
+// Long enough for thousands of cycles that do not wait.
+constexpr std::chrono::milliseconds kQuiet(300);
 
 }  // namespace
 
@@ -200,4 +205,73 @@ TEST(Worker, APauseEndsTheCycleButNotTheFileInHand) {
     EXPECT_FALSE(abandonsFile);
     EXPECT_EQ(cycles, 1);
     EXPECT_EQ(reports, 1);
+}
+
+// With no pause after a cycle and arrivals followed, the worker waits for what can bring work:
+// an arrival, a settling file's time, a stop; and scans without waiting where the source folder
+// cannot be watched. A stretch of quiet shows the waits: a worker that does not wait runs
+// thousands of cycles in it.
+TEST(Worker, WithoutAPauseWaitsForArrivalsWhileTheFolderIsWatched) {
+    constexpr int kOverAndOver = -1;
+    const struct {
+        const char* label;
+        int settlingCycles;
+        bool watchRefused;
+        void (*act)(CountingWorker& counting, const TempDir& source);
+        int cycles;  // kOverAndOver: at least the hundred the action waited for
+    } cases[] = {
+        {"AnEmptySourceIsScannedOnce", 0, false,
+         [](CountingWorker& counting, const TempDir&) {
+             ASSERT_TRUE(Reaches(counting.m_cycles, 1));
+             std::this_thread::sleep_for(kQuiet);
+         },
+         1},
+        {"AnArrivalEndsTheWait", 0, false,
+         [](CountingWorker& counting, const TempDir& source) {
+             ASSERT_TRUE(Reaches(counting.m_cycles, 1));
+             WriteFile(source / "new.txt", "x");
+             ASSERT_TRUE(Reaches(counting.m_cycles, 2));
+             std::this_thread::sleep_for(kQuiet);
+         },
+         2},
+        {"ASettledFileEndsTheWait", 1, false,
+         [](CountingWorker& counting, const TempDir&) {
+             ASSERT_TRUE(Reaches(counting.m_cycles, 2));
+             std::this_thread::sleep_for(kQuiet);
+         },
+         2},
+        {"AFolderThatCannotBeWatchedIsScannedOverAndOver", 0, true,
+         [](CountingWorker& counting, const TempDir&) {
+             ASSERT_TRUE(Reaches(counting.m_cycles, 100));
+         },
+         kOverAndOver},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        CSettings settings;
+        settings.m_strSourcePath = dir.Path();
+        settings.m_strWildCard = "*.txt";
+        settings.m_nWatch = 1;
+        CEventHub events;
+        CQueueReporter reporter(events);
+        CSourceArrivals arrivals(settings, reporter);
+        {
+            const ScopedSysCalls restore;
+            if (c.watchRefused)
+                Sys().inotify_add_watch = [](int, const char*, uint32_t) {
+                    return errno = ENOSPC, -1;
+                };
+            arrivals.Follow();
+        }
+        CountingWorker counting(0, c.settlingCycles);
+        counting.m_worker.FollowArrivals(&arrivals);
+        ASSERT_EQ(counting.m_worker.Start(), 1);
+        c.act(counting, dir);
+        counting.m_worker.Stop();
+        if (c.cycles == kOverAndOver)
+            EXPECT_GE(counting.m_cycles, 100);
+        else
+            EXPECT_EQ(counting.m_cycles, c.cycles);
+    }
 }

@@ -74,6 +74,11 @@ TEST_F(StartUpWarningsTest, WhatIsReadOtherThanAsWrittenIsSaid) {
           "ScanTime 0 without Watch=1: the source folder is scanned over and over without a "
           "pause"},
          {"ScanTime=0"}},
+        {"waiting for arrivals",
+         "ScanTime=0\nWatch=1\n",
+         {"ScanTime 0 with Watch=1: the source folder is scanned when files arrive, and at least "
+          "once a minute"},
+         {"ScanTime=0", "Watch=1"}},
         {"a unit", "ScanTime=5m\n", {"ScanTime \"5m\" is read as 5"}, {"ScanTime=5"}},
         {"words",
          "ScanTime=60\nWatch=true\nQuietIdle=yes\nLogFileEnabled=yes\n",
