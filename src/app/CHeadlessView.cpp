@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,13 +13,26 @@
 #include "events/EventType.h"
 #include "platform/StandardDescriptors.h"
 
+namespace {
+
+// A pipe, a socket or a terminal can be full; a file, or a device such as /dev/null, takes every
+// write at once. One that cannot be told is taken as one that can be full.
+bool MayBeFull(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) return true;
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || isatty(fd);
+}
+
+}  // namespace
+
 bool CHeadlessView::OnEvents(const std::vector<CEventRow>& rows) {
     for (const CEventRow& row : rows) Keep(row);
     WriteWhatFits();
     return !m_strPending.empty();
 }
 
-CHeadlessView::CHeadlessView(int fd) : m_fd(fd), m_bToJournal(IsJournalStream(fd)) {}
+CHeadlessView::CHeadlessView(int fd)
+    : m_fd(fd), m_bToJournal(IsJournalStream(fd)), m_bMayBeFull(MayBeFull(fd)) {}
 
 std::string CHeadlessView::FormatLine(const CEventRow& row) const {
     // systemd's journal stamps every line with its own time.
@@ -42,13 +56,15 @@ void CHeadlessView::Keep(const CEventRow& row) {
     m_strPending += line;
 }
 
-// A reader with room for PIPE_BUF bytes takes that many without blocking, so no write waits.
+// A reader with room for PIPE_BUF bytes takes that many without blocking, so no write waits; an
+// output that is never full takes everything at once.
 void CHeadlessView::WriteWhatFits() {
     std::size_t written = 0;
     while (written < m_strPending.size()) {
         pollfd ready{m_fd, POLLOUT, 0};
-        if (poll(&ready, 1, 0) != 1) break;
-        const std::size_t chunk = std::min<std::size_t>(m_strPending.size() - written, PIPE_BUF);
+        if (m_bMayBeFull && poll(&ready, 1, 0) != 1) break;
+        const std::size_t left = m_strPending.size() - written;
+        const std::size_t chunk = m_bMayBeFull ? std::min<std::size_t>(left, PIPE_BUF) : left;
         const ssize_t count = write(m_fd, m_strPending.data() + written, chunk);
         if (count < 0 && (errno == EAGAIN || errno == EINTR)) break;
         // A reader that has gone away takes nothing more.

@@ -29,6 +29,8 @@ private:
 
     int m_fd;
     const bool m_bToJournal;
+    // Whether a write may find no room: only then is it polled first, and cut to PIPE_BUF.
+    const bool m_bMayBeFull;
     std::string m_strPending;
     std::size_t m_nDropped = 0;
 };
