@@ -74,6 +74,7 @@ CCyclicLog::~CCyclicLog() {
 }
 
 bool CCyclicLog::Write(const char* format, ...) {
+    FollowItsName();
     va_list args;
     va_start(args, format);
     const bool appended = AppendFormatted(format, args);
@@ -104,13 +105,15 @@ void CCyclicLog::TellWrittenAgain() {
                         EventNotice::kCleared});
 }
 
+// A batch is laid out from the position of the file it goes to, so a batch under way keeps its
+// file.
+void CCyclicLog::FollowItsName() {
+    if (m_nameLock.IsHeld() && m_bOpen && m_nBatchRecords == 0 && !IsStillAtItsName()) OpenAgain();
+}
+
 bool CCyclicLog::AppendFormatted(const char* format, va_list args) {
     if (!m_nameLock.IsHeld()) return true;
-    // A batch is laid out from the position of the file it goes to.
-    if (m_bOpen && m_nBatchRecords == 0 && !IsStillAtItsName())
-        OpenAgain();
-    else if (!m_bOpen)
-        OpenAfterFailure();
+    if (!m_bOpen) OpenAfterFailure();
     if (!m_bOpen) return false;
     // A batch never runs past the end of the ring, so that one write takes it.
     const bool flushed =

@@ -19,10 +19,11 @@ class ILockWait;
 // a file that is empty or holds a log header: anything else stays as it is and the log is not
 // open. Control characters and line separators in a record are written as '?', so that no text
 // shows as a line of its own. A file deleted or replaced while the log is open is opened again
-// by the same rules at the next write, and a log that could not be opened, at the start or
-// again, is tried at every record while it holds its lock, so that it comes back with its folder
-// or file. The log's own faults become warnings that its owner takes with TakeEvents; the log
-// never shows them itself. Calls on one object must be serialised by the caller.
+// by the same rules at the next Write, or where records are appended, at FollowItsName; a log
+// that could not be opened, at the start or again, is tried at every record while it holds its
+// lock, so that it comes back with its folder or file. The log's own faults become warnings that
+// its owner takes with TakeEvents; the log never shows them itself. Calls on one object must be
+// serialised by the caller.
 class CCyclicLog {
 public:
     // Waits for the lock without a time limit, or as wait says.
@@ -32,14 +33,19 @@ public:
     CCyclicLog(const CCyclicLog&) = delete;
     CCyclicLog& operator=(const CCyclicLog&) = delete;
 
-    // Formats one record and writes it. True when written or when the log is inactive; false when
-    // the lock is held without a file, or the write failed (the next call writes at the same
-    // place).
+    // Follows the log's name, formats one record and writes it. True when written or when the
+    // log is inactive; false when the lock is held without a file, or the write failed (the next
+    // call writes at the same place).
     bool Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Formats one record into the batch that the next Flush writes; a batch that reaches the
     // end of the ring or kBatchRecords is flushed first. Write's results.
     bool Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Between batches: opens the file at the log's name again when it is no longer the one open.
+    // Appended records go to the file open, so that a caller writing batch after batch looks
+    // when it sees fit rather than at every batch.
+    void FollowItsName();
 
     // Writes the batched records at once, then the header that points past them. False when a
     // write failed: the batch is dropped and the position stays, so later records take its place.

@@ -16,6 +16,9 @@ constexpr int kLogLineCount = 5000;
 // How long a batch gathers after its first event: long enough for one write to take a burst of
 // events, short enough that a kill costs the log only the events of that moment.
 constexpr std::chrono::milliseconds kGatherTime{2};
+// The log looks whether its file is still at its name when the thread wakes up to events, and
+// every so many batches of a stream that never lets it wait: a look costs a system call.
+constexpr int kBatchesBetweenLooks = 64;
 // How soon a sink still holding events is offered them again.
 constexpr std::chrono::milliseconds kRetryTime{50};
 // How long the close gives sinks still holding events.
@@ -181,9 +184,10 @@ void CEventHub::OutputLoop() {
         std::chrono::steady_clock::time_point deadline;
         LogState logState = LogState::kNone;
         CCyclicLog* log = nullptr;
+        bool woke = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            WaitForEvents(lock, sinksHolding);
+            woke = WaitForEvents(lock, sinksHolding);
             batch.swap(m_queue);
             taken = m_nQueued;
             closing = m_bClosing;
@@ -193,7 +197,7 @@ void CEventHub::OutputLoop() {
         }
         const std::vector<CEventRow> rows = MakeRows(batch);
         ListRows(rows);
-        LogRows(rows, logState, log);
+        LogRows(rows, logState, log, woke);
         sinksHolding = OfferToSinks(rows);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -210,8 +214,9 @@ bool CEventHub::IsOutputWanted() const {
     return !m_queue.empty() || m_bClosing || m_nFlushWanted > m_nDelivered;
 }
 
-void CEventHub::WaitForEvents(std::unique_lock<std::mutex>& lock, bool sinksHolding) {
+bool CEventHub::WaitForEvents(std::unique_lock<std::mutex>& lock, bool sinksHolding) {
     const auto wanted = [this] { return IsOutputWanted(); };
+    const bool waits = !wanted();
     m_bIdle = true;
     if (sinksHolding)
         m_wakeCondition.wait_for(lock, kRetryTime, wanted);
@@ -222,6 +227,7 @@ void CEventHub::WaitForEvents(std::unique_lock<std::mutex>& lock, bool sinksHold
     if (!m_queue.empty())
         m_wakeCondition.wait_for(lock, kGatherTime,
                                  [this] { return m_bClosing || m_nFlushWanted > m_nDelivered; });
+    return waits;
 }
 
 std::vector<CEventRow> CEventHub::MakeRows(std::vector<CQueuedEvent>& batch) {
@@ -250,7 +256,8 @@ void CEventHub::ListRows(const std::vector<CEventRow>& rows) {
     for (const CEventRow& row : rows) m_events.Add(row);
 }
 
-void CEventHub::LogRows(const std::vector<CEventRow>& rows, LogState state, CCyclicLog* log) {
+void CEventHub::LogRows(const std::vector<CEventRow>& rows, LogState state, CCyclicLog* log,
+                        bool woke) {
     switch (state) {
         case LogState::kNone:
             m_logBacklog.clear();
@@ -259,6 +266,10 @@ void CEventHub::LogRows(const std::vector<CEventRow>& rows, LogState state, CCyc
             m_logBacklog.insert(m_logBacklog.end(), rows.begin(), rows.end());
             return;
         case LogState::kOpen:
+            if (woke || ++m_nBatchesUnlooked >= kBatchesBetweenLooks) {
+                log->FollowItsName();
+                m_nBatchesUnlooked = 0;
+            }
             for (const CEventRow& row : m_logBacklog) AppendRecord(*log, row);
             for (const CEventRow& row : rows) AppendRecord(*log, row);
             log->Flush();

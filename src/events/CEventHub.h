@@ -62,11 +62,12 @@ private:
     enum class LogState { kNone, kOpening, kOpen };
 
     void OutputLoop();
-    void WaitForEvents(std::unique_lock<std::mutex>& lock, bool sinksHolding);
+    // Whether the thread had to wait, for the first event or for a sink's retry.
+    bool WaitForEvents(std::unique_lock<std::mutex>& lock, bool sinksHolding);
     bool IsOutputWanted() const;
     std::vector<CEventRow> MakeRows(std::vector<CQueuedEvent>& batch);
     void ListRows(const std::vector<CEventRow>& rows);
-    void LogRows(const std::vector<CEventRow>& rows, LogState state, CCyclicLog* log);
+    void LogRows(const std::vector<CEventRow>& rows, LogState state, CCyclicLog* log, bool woke);
     void ReportLogEvents(CCyclicLog& log);
     bool OfferToSinks(const std::vector<CEventRow>& rows);
     void ReleaseLog(std::unique_ptr<CCyclicLog> log);
@@ -97,12 +98,13 @@ private:
     std::mutex m_sinkMutex;
     std::vector<IEventSink*> m_sinks;
 
-    // The output thread's own: the stamp texts of the last second seen, and the rows kept for a
-    // log still being opened.
+    // The output thread's own: the stamp texts of the last second seen, the rows kept for a
+    // log still being opened, and the batches logged since the log last looked at its name.
     std::time_t m_lastStamp = -1;
     std::string m_strLastDate;
     std::string m_strLastTime;
     std::vector<CEventRow> m_logBacklog;
+    int m_nBatchesUnlooked = 0;
 
     std::thread m_outputThread;
 };

@@ -120,4 +120,44 @@ TEST_F(EventHubLogTest, ALogWhoseFolderComesLaterIsWrittenFromThen) {
     EXPECT_NE(file.find(writtenAgain + "  "), std::string::npos);
 }
 
+int FailToWatch(int) {
+    errno = EMFILE;
+    return -1;
+}
+
+// The log looks at its name when the output thread wakes up to events, and every so many batches
+// of a stream that never lets it wait, not at every batch: a log deleted between two batches is
+// opened again within a bounded count of batches, watched or not.
+TEST_F(EventHubLogTest, ALogDeletedBetweenBatchesIsOpenedAgain) {
+    constexpr int kEnoughBatches = 200;
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "watched" : "unwatched");
+        ScopedSysCalls restore;
+        if (!watched) Sys().inotify_init1 = &FailToWatch;
+        CEventHub hub;
+        hub.PrepareLog(m_logs.Path(), kLogName);
+        ASSERT_EQ(hub.OpenLog([] { return true; }), 1);
+        hub.AddEvent(Information, "before", 0);
+        hub.Flush();
+        ASSERT_EQ(unlink(LogPath().c_str()), 0);
+        const std::string openedAgain =
+            "The log file \"" + LogPath() +
+            "\" was deleted or replaced while in use; it is opened again";
+        // Each event a batch of its own, since the flush waits for it; the second flush takes
+        // along what the log told meanwhile.
+        for (int i = 0; i < kEnoughBatches && EventTexts(hub).back() != openedAgain; ++i) {
+            hub.AddEvent(Information, "after", 0);
+            hub.Flush();
+            hub.Flush();
+        }
+        ASSERT_EQ(EventTexts(hub).back(), openedAgain);
+        hub.AddEvent(Information, "last", 0);
+        hub.Close();
+        const std::string file = ReadFile(LogPath());
+        EXPECT_EQ(file.find("before"), std::string::npos);
+        EXPECT_NE(file.find(openedAgain + "  "), std::string::npos);
+        EXPECT_NE(file.find(" last  "), std::string::npos);
+    }
+}
+
 }  // namespace
