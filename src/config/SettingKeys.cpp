@@ -8,6 +8,7 @@
 #include "config/CSettings.h"
 #include "config/IniLine.h"
 #include "config/ParseUnsigned.h"
+#include "config/Patterns.h"
 #include "platform/FolderSafety.h"
 #include "platform/FullPath.h"
 #include "platform/PathExists.h"
@@ -132,22 +133,18 @@ void WarnRelativePath(const SettingKey& key, const std::string& text, const CSet
     warnings.push_back(std::string(key.name) + " \"" + text + "\" is a relative path: " + now);
 }
 
-// "a|b||c" gives a, b and c: an empty pattern would exclude nothing anyway.
-std::vector<std::string> SplitPatterns(const std::string& list) {
-    std::vector<std::string> patterns;
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t bar = std::min(list.find('|', start), list.size());
-        if (bar > start) patterns.push_back(list.substr(start, bar - start));
-        start = bar + 1;
+// Many lists elsewhere are separated by ";", and blanks set patterns apart to the eye; in a
+// pattern both are characters that a name must hold to match.
+void WarnPatterns(const SettingKey& key, const std::string& text, const CSettings&,
+                  Warnings& warnings) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    for (const std::string& pattern : SplitPatterns(text)) {
+        const std::string named = std::string(key.name) + " \"" + pattern + "\"";
+        if (pattern.find(';') != std::string::npos)
+            warnings.push_back(named + " holds \";\": patterns are separated by \"|\"");
+        if (blank(pattern.front()) || blank(pattern.back()))
+            warnings.push_back(named + " has blanks around it: a name matches only with them");
     }
-    return patterns;
-}
-
-// The patterns as the key takes them: separated by "|".
-std::string JoinPatterns(const std::vector<std::string>& patterns) {
-    std::string list;
-    for (const std::string& pattern : patterns) list += (list.empty() ? "" : "|") + pattern;
-    return list;
 }
 
 // The words of a key in the order of the values of its enumeration.
@@ -192,11 +189,15 @@ constexpr SettingKey kKeys[] = {
     {"WildCard", "", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          settings.m_strWildCard = value;
-         if (!value.empty() && value != "*.*") return true;
+         const std::vector<std::string> patterns = settings.GetWildCardPatterns();
+         if (!patterns.empty() &&
+             std::find(patterns.begin(), patterns.end(), "*.*") == patterns.end())
+             return true;
          refusal = MustBeSpecified("valid WildCard") + ". Note *.* is NOT a valid wildcard.";
          return false;
      },
-     [](const CSettings& settings) { return settings.m_strWildCard; }, nullptr},
+     [](const CSettings& settings) { return JoinPatterns(settings.GetWildCardPatterns()); },
+     &WarnPatterns},
     NumberKey<&CSettings::m_nScanTime>("ScanTime", "0", &WarnScanTime),
     NumberKey<&CSettings::m_nSettleTime>("SettleTime", "2", &WarnSettleTime),
     NumberKey<&CSettings::m_nWatch>("Watch", "0", &WarnAsSwitch<&CSettings::m_nWatch, kWatching>),
@@ -206,7 +207,7 @@ constexpr SettingKey kKeys[] = {
          return true;
      },
      [](const CSettings& settings) { return JoinPatterns(settings.m_arrExcludePatterns); },
-     nullptr},
+     &WarnPatterns},
     {"OnConflict", "replace", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakeWord("OnConflict", value, kOnConflictWords, settings.m_eOnConflict, refusal);
