@@ -248,6 +248,11 @@ std::span<const SettingKey> SettingKeys() {
 
 namespace {
 
+bool IsKnownKey(std::string_view name) {
+    return std::any_of(kKeys, std::end(kKeys),
+                       [name](const SettingKey& key) { return EqualNoCase(name, key.name); });
+}
+
 // Keys of the section that the table does not know, each once, as the file spells it.
 Warnings UnknownKeys(const CIniFile& ini) {
     Warnings warnings;
@@ -256,15 +261,53 @@ Warnings UnknownKeys(const CIniFile& ini) {
         const auto same = [&name](std::string_view other) { return EqualNoCase(name, other); };
         if (std::any_of(seen.begin(), seen.end(), same)) continue;
         seen.push_back(name);
-        if (std::none_of(kKeys, std::end(kKeys),
-                         [&same](const SettingKey& key) { return same(key.name); }))
+        if (!IsKnownKey(name))
             warnings.push_back("Unknown key \"" + name +
                                "\" in the [General] section of the configuration file");
     }
     return warnings;
 }
 
+char FoldCase(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// The fewest letters to insert, delete, change or swap with their neighbour to make one name
+// the other, letter case aside (the optimal string alignment distance).
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    // Rows i-2, i-1 and i of the table of distances between the prefixes of a and of b.
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = FoldCase(a[i - 1]) == FoldCase(b[j - 1]);
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) &&
+                FoldCase(a[i - 2]) == FoldCase(b[j - 1]))
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return last[b.size()];
+}
+
+// A sentence after another, which may end with its own full stop.
+void AppendSentence(std::string& text, const std::string& sentence) {
+    if (sentence.empty()) return;
+    text += (text.ends_with('.') ? " " : ". ") + sentence;
+}
+
 }  // namespace
+
+std::string TypoHint(const CIniFile& ini, std::string_view key) {
+    const std::size_t near = key.size() >= 5 ? 2 : 1;
+    for (const std::string& name : ini.ReadKeyNames(kSection))
+        if (!IsKnownKey(name) && EditDistance(name, key) <= near)
+            return "The file has \"" + name + "\": is it a typo of \"" + std::string(key) + "\"?";
+    return "";
+}
 
 bool CSettings::Read(const std::string& path, std::string& refusal) {
     // A FIFO or a device would keep the start waiting for a writer that may never come.
@@ -298,7 +341,10 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         refusal.clear();
         const std::string value = key.whole ? ini.ReadWholeString(key.name, kSection)
                                             : ini.ReadString(key.name, kSection);
-        if (!key.parse(value, *this, refusal)) return false;
+        if (!key.parse(value, *this, refusal)) {
+            AppendSentence(refusal, TypoHint(ini, key.name));
+            return false;
+        }
         read.emplace_back(&key, value);
     }
 

@@ -240,3 +240,45 @@ TEST_F(CheckAndOptionsTest, AutostartEntryIsWrittenAndRemoved) {
               "section of the configuration file\n");
     EXPECT_EQ(CountEntries(autostart), 0u);
 }
+
+// A refusal names the key of the file that is likely a typo of the key it misses; a key that is
+// far from it is no typo, and letter case alone makes no other key.
+TEST_F(CheckAndOptionsTest, ARefusalNamesTheKeyTheFileHasInsteadOfTheMissingOne) {
+    const std::string wildCard =
+        "A valid WildCard must be specified in the [General] section of the configuration file. "
+        "Note *.* is NOT a valid wildcard.";
+    const auto required = [](const char* key) {
+        return std::string("A ") + key +
+               " must be specified in the [General] section of the configuration file";
+    };
+    const auto typo = [](const char* has, const char* key) {
+        return std::string(" The file has \"") + has + "\": is it a typo of \"" + key + "\"?";
+    };
+    const std::string paths = "SourcePath=in\nDestinationPath=out\n";
+    const struct {
+        std::string keys;
+        std::string refusal;
+    } cases[] = {
+        {paths + "WildCrd=*.txt\n", wildCard + typo("WildCrd", "WildCard")},
+        {paths + "wildcrad=*.txt\n", wildCard + typo("wildcrad", "WildCard")},
+        {paths + "Pattern=*.txt\nWildCards=*.txt\n", wildCard + typo("WildCards", "WildCard")},
+        {"SourcePth=in\nDestinationPath=out\nWildCard=*.txt\n",
+         required("SourcePath") + "." + typo("SourcePth", "SourcePath")},
+        {"SourcePath=in\nDestinatoinPaht=out\nWildCard=*.txt\n",
+         required("DestinationPath") + "." + typo("DestinatoinPaht", "DestinationPath")},
+        {paths + "WildCard=*.txt\nLogFileEnabled=1\nLogFileName=s.log\nLogFileDirectry=log\n",
+         required("valid LogFileDirectory") + "." + typo("LogFileDirectry", "LogFileDirectory")},
+        {paths + "Pattern=*.txt\n", wildCard},
+        {paths + "Wild=*.txt\n", wildCard},
+        {"Source=in\nDestinationPath=out\nWildCard=*.txt\n", required("SourcePath")},
+    };
+    for (const auto& c : cases) {
+        WriteFile(m_dir / "job.ini", "[General]\n" + c.keys);
+        EXPECT_EQ(Run({"--check", "job.ini"}), 1) << c.keys;
+        EXPECT_EQ(m_child->Errors(), "Sorvane: " + c.refusal + "\n") << c.keys;
+    }
+    WriteFile(m_dir / "job.ini", "[General]\n" + paths + "wildcard=*.txt\n");
+    EXPECT_NE(Run({"--check", "job.ini"}), 1) << m_child->Errors();
+    EXPECT_TRUE(std::find(m_child->Lines().begin(), m_child->Lines().end(), "WildCard=*.txt") !=
+                m_child->Lines().end());
+}
