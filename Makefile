@@ -24,6 +24,7 @@ run: run-deps
 	cmake --build $(BUILD) -j $(JOBS) --target sorvane-desktop
 	mkdir -p demo/inbox demo/outbox demo/log
 	sed 's|=demo/|=$(CURDIR)/demo/|' $(CONFIG) >demo/sorvane.ini
+	@echo "Sorvane runs in the notification area; Ctrl+C here stops it"
 	$(BUILD)/sorvane-desktop demo/sorvane.ini
 
 test: build

@@ -1,10 +1,13 @@
 #include "app/ConfigurationCheck.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "app/CCommandLineInfo.h"
 #include "app/CSorvaneApp.h"
@@ -13,6 +16,7 @@
 #include "config/CSettings.h"
 #include "config/SettingKeys.h"
 #include "mover/ArrivalName.h"
+#include "mover/FailureReason.h"
 #include "mover/MatchingFiles.h"
 #include "platform/CFileDescriptor.h"
 #include "platform/Files.h"
@@ -20,19 +24,48 @@
 
 namespace {
 
+// What a scan does with a folder: opens it as the mover does, then needs to create or remove
+// names in it, which takes write and search permission on the folder itself.
+struct FolderUse {
+    int (*open)(const std::string& path);
+    const char* step;  // what fails without that permission, as a reason names it
+};
+constexpr FolderUse kListAndRemove{&OpenFolderToList, "removing files from the folder"};
+constexpr FolderUse kWriteIn{&OpenFolderToWriteIn, "writing in the folder"};
+
+// Why a scan run by this user could not use the folder, as the mover would report it; empty
+// when it could. The permission is asked of the folder that was opened, as this user is, and
+// "." never leads through a link.
+std::string FolderProblem(const std::string& path, const FolderUse& use) {
+    const CFileDescriptor folder(use.open(path));
+    if (!folder.IsOpen()) return FolderReason(std::error_code(errno, std::generic_category()));
+    if (Sys().faccessat(folder.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return FolderReason(std::error_code(errno, std::generic_category()), use.step);
+    return "";
+}
+
+void PrintNotAccessible(const char* what, const std::string& path, const std::string& reason) {
+    std::printf("The %s \"%s\" is not accessible. Reason: %s\n", what, Escaped(path).c_str(),
+                Escaped(reason).c_str());
+}
+
+// Whether the mover could create names in the folder: where it moves files to, or its log.
+bool PrintWritable(const char* what, const std::string& path) {
+    const std::string problem = FolderProblem(path, kWriteIn);
+    if (!problem.empty()) {
+        PrintNotAccessible(what, path, problem);
+        return false;
+    }
+    std::printf("The %s \"%s\" is accessible\n", what, Escaped(path).c_str());
+    return true;
+}
+
 // "N file(s)", and when more were found than listed, how many were.
 void PrintCount(long count) {
     if (count > kMaxListedNames)
         std::printf("%ld file(s), the first %ld listed\n", count, kMaxListedNames);
     else
         std::printf("%ld file(s)\n", count);
-}
-
-// Whether the mover could create names in the folder: where it moves files to, or its log.
-void PrintReachable(const char* what, const std::string& path) {
-    const CFileDescriptor folder(OpenFolderToWriteIn(path));
-    std::printf("The %s \"%s\" is %s\n", what, Escaped(path).c_str(),
-                folder.IsOpen() ? "accessible" : "not accessible");
 }
 
 // Under OnConflict=skip or newer, the wanted names whose files would stay in the source because
@@ -57,6 +90,28 @@ void PrintNamesKept(const CSettings& settings) {
     PrintCount(kept);
 }
 
+// The names the next scan would take up, when it could use the source; whether it could.
+bool PrintNamesToMove(const CSettings& settings) {
+    const std::string source = settings.GetSourcePath();
+    const std::string problem = FolderProblem(source, kListAndRemove);
+    if (!problem.empty()) {
+        PrintNotAccessible("source path", source, problem);
+        return false;
+    }
+    std::printf("Files the next scan would move from \"%s\":\n", Escaped(source).c_str());
+    long listed = 0;
+    const long count = ForEachMatchingFile(settings, [&listed](const std::string& name) {
+        if (listed++ < kMaxListedNames) std::printf("  %s\n", Escaped(name).c_str());
+    });
+    if (count >= 0) {
+        PrintCount(count);
+        return true;
+    }
+    PrintNotAccessible("source path", source,
+                       FolderReason(std::error_code(), "reading the folder"));
+    return false;
+}
+
 }  // namespace
 
 // Names in the source are other users' to choose: each is printed escaped, as is every value
@@ -72,19 +127,10 @@ int CheckConfiguration(const CCommandLineInfo& commandLine) {
         std::printf("%s=%s\n", key.name, Escaped(key.print(settings)).c_str());
     for (const std::string& warning : settings.GetWarnings())
         std::printf("Warning: %s\n", Escaped(warning).c_str());
-    PrintReachable("destination path", settings.GetDestinationPath());
-    if (settings.IsLogFileEnabled()) PrintReachable("log folder", settings.GetLogFileDirectory());
+    bool usable = PrintWritable("destination path", settings.GetDestinationPath());
+    if (settings.IsLogFileEnabled())
+        usable = PrintWritable("log folder", settings.GetLogFileDirectory()) && usable;
     PrintNamesKept(settings);
-
-    const std::string source = Escaped(settings.GetSourcePath());
-    std::printf("Files the next scan would move from \"%s\":\n", source.c_str());
-    long listed = 0;
-    const long count = ForEachMatchingFile(settings, [&listed](const std::string& name) {
-        if (listed++ < kMaxListedNames) std::printf("  %s\n", Escaped(name).c_str());
-    });
-    if (count < 0)
-        std::printf("The source path \"%s\" is not accessible\n", source.c_str());
-    else
-        PrintCount(count);
-    return settings.GetWarnings().empty() ? 0 : kCheckedWithWarnings;
+    usable = PrintNamesToMove(settings) && usable;
+    return settings.GetWarnings().empty() && usable ? 0 : kCheckedWithProblems;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/OnConflict.h"
+#include "config/Patterns.h"
 
 class CIniFile;
 
@@ -21,7 +22,10 @@ class CSettings {
 public:
     std::string GetSourcePath() const { return m_strSourcePath; }
     std::string GetDestinationPath() const { return m_strDestinationPath; }
+    // The WildCard as the file gives it; the events name it so.
     std::string GetWildCard() const { return m_strWildCard; }
+    // Its patterns: a name is wanted when it matches one of them.
+    std::vector<std::string> GetWildCardPatterns() const { return SplitPatterns(m_strWildCard); }
     std::string GetLogFileDirectory() const { return m_strLogFileDirectory; }
     std::string GetLogFileName() const { return m_strLogFileName; }
     bool IsLogFileEnabled() const { return m_nLogFileEnabled != 0; }

@@ -8,6 +8,7 @@
 #include "config/CSettings.h"
 #include "config/IniLine.h"
 #include "config/ParseUnsigned.h"
+#include "config/Patterns.h"
 #include "platform/FolderSafety.h"
 #include "platform/FullPath.h"
 #include "platform/PathExists.h"
@@ -136,22 +137,18 @@ void WarnRelativePath(const SettingKey& key, const std::string& text, const CSet
     warnings.push_back(std::string(key.name) + " \"" + text + "\" is a relative path: " + now);
 }
 
-// "a|b||c" gives a, b and c: an empty pattern would exclude nothing anyway.
-std::vector<std::string> SplitPatterns(const std::string& list) {
-    std::vector<std::string> patterns;
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t bar = std::min(list.find('|', start), list.size());
-        if (bar > start) patterns.push_back(list.substr(start, bar - start));
-        start = bar + 1;
+// Many lists elsewhere are separated by ";", and blanks set patterns apart to the eye; in a
+// pattern both are characters that a name must hold to match.
+void WarnPatterns(const SettingKey& key, const std::string& text, const CSettings&,
+                  Warnings& warnings) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    for (const std::string& pattern : SplitPatterns(text)) {
+        const std::string named = std::string(key.name) + " \"" + pattern + "\"";
+        if (pattern.find(';') != std::string::npos)
+            warnings.push_back(named + " holds \";\": patterns are separated by \"|\"");
+        if (blank(pattern.front()) || blank(pattern.back()))
+            warnings.push_back(named + " has blanks around it: a name matches only with them");
     }
-    return patterns;
-}
-
-// The patterns as the key takes them: separated by "|".
-std::string JoinPatterns(const std::vector<std::string>& patterns) {
-    std::string list;
-    for (const std::string& pattern : patterns) list += (list.empty() ? "" : "|") + pattern;
-    return list;
 }
 
 // The words of a key in the order of the values of its enumeration.
@@ -196,11 +193,15 @@ constexpr SettingKey kKeys[] = {
     {"WildCard", "", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          settings.m_strWildCard = value;
-         if (!value.empty() && value != "*.*") return true;
+         const std::vector<std::string> patterns = settings.GetWildCardPatterns();
+         if (!patterns.empty() &&
+             std::find(patterns.begin(), patterns.end(), "*.*") == patterns.end())
+             return true;
          refusal = MustBeSpecified("valid WildCard") + ". Note *.* is NOT a valid wildcard.";
          return false;
      },
-     [](const CSettings& settings) { return settings.m_strWildCard; }, nullptr},
+     [](const CSettings& settings) { return JoinPatterns(settings.GetWildCardPatterns()); },
+     &WarnPatterns},
     NumberKey<&CSettings::m_nScanTime>("ScanTime", "0", &WarnScanTime),
     NumberKey<&CSettings::m_nSettleTime>("SettleTime", "2", &WarnSettleTime),
     NumberKey<&CSettings::m_nWatch>("Watch", "0", &WarnAsSwitch<&CSettings::m_nWatch, kWatching>),
@@ -210,7 +211,7 @@ constexpr SettingKey kKeys[] = {
          return true;
      },
      [](const CSettings& settings) { return JoinPatterns(settings.m_arrExcludePatterns); },
-     nullptr},
+     &WarnPatterns},
     {"OnConflict", "replace", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakeWord("OnConflict", value, kOnConflictWords, settings.m_eOnConflict, refusal);
@@ -251,6 +252,11 @@ std::span<const SettingKey> SettingKeys() {
 
 namespace {
 
+bool IsKnownKey(std::string_view name) {
+    return std::any_of(kKeys, std::end(kKeys),
+                       [name](const SettingKey& key) { return EqualNoCase(name, key.name); });
+}
+
 // Keys of the section that the table does not know, each once, as the file spells it.
 Warnings UnknownKeys(const CIniFile& ini) {
     Warnings warnings;
@@ -259,15 +265,53 @@ Warnings UnknownKeys(const CIniFile& ini) {
         const auto same = [&name](std::string_view other) { return EqualNoCase(name, other); };
         if (std::any_of(seen.begin(), seen.end(), same)) continue;
         seen.push_back(name);
-        if (std::none_of(kKeys, std::end(kKeys),
-                         [&same](const SettingKey& key) { return same(key.name); }))
+        if (!IsKnownKey(name))
             warnings.push_back("Unknown key \"" + name +
                                "\" in the [General] section of the configuration file");
     }
     return warnings;
 }
 
+char FoldCase(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// The fewest letters to insert, delete, change or swap with their neighbour to make one name
+// the other, letter case aside (the optimal string alignment distance).
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    // Rows i-2, i-1 and i of the table of distances between the prefixes of a and of b.
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = FoldCase(a[i - 1]) == FoldCase(b[j - 1]);
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) &&
+                FoldCase(a[i - 2]) == FoldCase(b[j - 1]))
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return last[b.size()];
+}
+
+// A sentence after another, which may end with its own full stop.
+void AppendSentence(std::string& text, const std::string& sentence) {
+    if (sentence.empty()) return;
+    text += (text.ends_with('.') ? " " : ". ") + sentence;
+}
+
 }  // namespace
+
+std::string TypoHint(const CIniFile& ini, std::string_view key) {
+    const std::size_t near = key.size() >= 5 ? 2 : 1;
+    for (const std::string& name : ini.ReadKeyNames(kSection))
+        if (!IsKnownKey(name) && EditDistance(name, key) <= near)
+            return "The file has \"" + name + "\": is it a typo of \"" + std::string(key) + "\"?";
+    return "";
+}
 
 bool CSettings::Read(const std::string& path, std::string& refusal) {
     // A FIFO or a device would keep the start waiting for a writer that may never come.
@@ -301,7 +345,10 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         refusal.clear();
         const std::string value = key.whole ? ini.ReadWholeString(key.name, kSection)
                                             : ini.ReadString(key.name, kSection);
-        if (!key.parse(value, *this, refusal)) return false;
+        if (!key.parse(value, *this, refusal)) {
+            AppendSentence(refusal, TypoHint(ini, key.name));
+            return false;
+        }
         read.emplace_back(&key, value);
     }
 

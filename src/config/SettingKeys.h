@@ -2,8 +2,10 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class CIniFile;
 class CSettings;
 
 // One key of the [General] section: the one place that says how its value is read and shown,
@@ -31,3 +33,8 @@ struct SettingKey {
 
 // Every key, in the order the manual and --check list them.
 std::span<const SettingKey> SettingKeys();
+
+// A sentence that names a key of the file's [General] section that no setting has and that
+// likely is a typo of key, to follow the refusal of key: The file has "WildCrd": is it a typo
+// of "WildCard"? Empty when the file has none.
+std::string TypoHint(const CIniFile& ini, std::string_view key);

@@ -4,8 +4,10 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
 
+#include "config/Patterns.h"
 #include "mover/WildcardMatch.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
@@ -14,10 +16,13 @@ bool CDirectorySearch::Open(int folderFd, const std::string& folder, const std::
                             std::error_code& error) {
     Close();
     error.clear();
-    if (JoinPath(folder, wildcard).size() >= PATH_MAX) return true;
+    m_patterns = SplitPatterns(wildcard);
+    std::erase_if(m_patterns, [&folder](const std::string& pattern) {
+        return JoinPath(folder, pattern).size() >= PATH_MAX;
+    });
+    if (m_patterns.empty()) return true;
     if (!m_stream.Open(folderFd, error)) return false;
     m_folderFd = folderFd;
-    m_wildcard = wildcard;
     m_bHasAhead = ReadAhead(error);
     return !error;
 }
@@ -44,7 +49,7 @@ bool CDirectorySearch::ReadAhead(std::error_code& error) {
             if (errno != 0) error.assign(errno, std::generic_category());
             return false;
         }
-        if (!MatchesWildcard(m_wildcard, found->d_name)) continue;
+        if (!MatchesAnyWildcard(m_patterns, found->d_name)) continue;
         m_ahead.name = found->d_name;
         m_ahead.type = TypeOf(*found);
         return true;

@@ -4,13 +4,14 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/CFolderStream.h"
 
-// Searches one folder for the names that match a wildcard, reading the folder as a stream in the
-// order the system returns its entries. It reads one match ahead of the current entry, so that
-// moving the current entry away never disturbs the search, and a failure to read on is told
-// with the last entry read, which is still handled.
+// Searches one folder for the names that match one of the patterns of a wildcard, reading the
+// folder as a stream in the order the system returns its entries. It reads one match ahead of the
+// current entry, so that moving the current entry away never disturbs the search, and a failure to
+// read on is told with the last entry read, which is still handled.
 class CDirectorySearch {
 public:
     CDirectorySearch() = default;
@@ -18,9 +19,10 @@ public:
     CDirectorySearch(const CDirectorySearch&) = delete;
     CDirectorySearch& operator=(const CDirectorySearch&) = delete;
 
-    // Starts the search of the folder open at folderFd, whose path is folder; false with the
-    // reason in error when the folder cannot be opened or read. A wildcard that joined to folder
-    // makes a path too long to exist matches nothing.
+    // Starts the search of the folder open at folderFd, whose path is folder, for the patterns
+    // of wildcard, separated by "|" as WildCard gives them; false with the reason in error when
+    // the folder cannot be opened or read. A pattern that joined to folder makes a path too long
+    // to exist matches nothing.
     bool Open(int folderFd, const std::string& folder, const std::string& wildcard,
               std::error_code& error);
 
@@ -52,7 +54,7 @@ private:
 
     int m_folderFd = -1;
     CFolderStream m_stream;
-    std::string m_wildcard;
+    std::vector<std::string> m_patterns;
     Entry m_current;
     Entry m_ahead;
     bool m_bHasAhead = false;

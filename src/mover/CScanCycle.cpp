@@ -64,7 +64,6 @@ CScanCycle::~CScanCycle() = default;
 CycleOutcome CScanCycle::Run() {
     const std::string source = m_settings.GetSourcePath();
     const std::string destination = m_settings.GetDestinationPath();
-    const int scanTime = static_cast<int>(m_settings.GetScanTime());
     CFolderPair folders;
     switch (folders.Open(source, destination)) {
         case CFolderPair::kSourceUnreachable:
@@ -74,8 +73,8 @@ CycleOutcome CScanCycle::Run() {
             ReportProblem(
                 kDestinationSubject,
                 CEventReporter::Format("The destination path \"%s\" is not accessible! I will try "
-                                       "again in %d seconds.",
-                                       destination.c_str(), scanTime),
+                                       "again in %u seconds.",
+                                       destination.c_str(), RetrySeconds()),
                 folders.GetReason());
             return std::move(m_outcome);
         case CFolderPair::kOpen:
@@ -257,12 +256,11 @@ void CScanCycle::PassOver(const std::string& name, const struct stat& status,
 }
 
 void CScanCycle::ReportSourceUnreachable(const std::string& reason) {
-    ReportProblem(
-        kSourceSubject,
-        CEventReporter::Format(
-            "The source path \"%s\" is not accessible! I will try again in %d seconds.",
-            m_settings.GetSourcePath().c_str(), static_cast<int>(m_settings.GetScanTime())),
-        reason);
+    ReportProblem(kSourceSubject,
+                  CEventReporter::Format(
+                      "The source path \"%s\" is not accessible! I will try again in %u seconds.",
+                      m_settings.GetSourcePath().c_str(), RetrySeconds()),
+                  reason);
 }
 
 // The problem of a folder or a file, told as new or lasting; the job's status shows it with its
@@ -315,8 +313,8 @@ bool CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, boo
         return false;
     }
     const std::string warning = CEventReporter::Format(
-        "Failed to move file \"%s\" to destination path \"%s\". Will try again in %d second(s)",
-        name.c_str(), destination.c_str(), static_cast<int>(m_settings.GetScanTime()));
+        "Failed to move file \"%s\" to destination path \"%s\". Will try again in %u second(s)",
+        name.c_str(), destination.c_str(), RetrySeconds());
     const std::string reason =
         failure.step == MoveStep::kDestination ? folders.GetReason() : FailureReason(failure);
     ReportProblem(name, warning, reason);
@@ -375,6 +373,10 @@ void CScanCycle::ReportRecovery(const RecoveryNotes& notes) {
             name.c_str());
     }
     ReportPutBack(notes.putBack);
+}
+
+std::uint32_t CScanCycle::RetrySeconds() const {
+    return m_settings.GetScanTime();
 }
 
 void CScanCycle::ReportLookingFor() {

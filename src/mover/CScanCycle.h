@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -68,6 +69,9 @@ private:
     void PassOverLeft(const CClaimedSource& source);
     void PassOver(const std::string& name, const struct stat& status, const std::string& why);
     void ReportLookingFor();
+    // The seconds until the next scan, as the texts that promise a retry give them: without a
+    // sign, as ScanTime is, so that 4294967295 is not said as -1.
+    std::uint32_t RetrySeconds() const;
 
     const CSettings& m_settings;
     CEventReporter& m_reporter;

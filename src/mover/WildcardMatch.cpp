@@ -91,3 +91,9 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
 }
+
+bool MatchesAnyWildcard(std::span<const std::string> patterns, std::string_view name) {
+    for (const std::string& pattern : patterns)
+        if (MatchesWildcard(pattern, name)) return true;
+    return false;
+}

@@ -41,7 +41,7 @@ void CTrayIcon::BuildMenu() {
     connect(m_pPauseItem, &QAction::triggered, this, &CTrayIcon::PauseCommand);
     connect(m_menu.addAction(QStringLiteral("Scan &Now")), &QAction::triggered, this,
             &CTrayIcon::ScanNowCommand);
-    connect(m_menu.addAction(QStringLiteral("Open &Source Folder")), &QAction::triggered, this,
+    connect(m_menu.addAction(QStringLiteral("Open S&ource Folder")), &QAction::triggered, this,
             &CTrayIcon::OpenSourceFolderCommand);
     connect(m_menu.addAction(QStringLiteral("Open &Destination Folder")), &QAction::triggered, this,
             &CTrayIcon::OpenDestinationFolderCommand);

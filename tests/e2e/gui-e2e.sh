@@ -43,13 +43,13 @@ save_area "$tray_corner" balloon
 log_has "$warning" || fail "the warning is not in the log"
 mkdir "$work/source"
 
-# "&Shutdown" shares its access key with "Open &Source Folder": S selects it, Return chooses it.
-tray_menu "s Return"
+# S is "&Shutdown"'s own access key: it chooses the item at once.
+tray_menu s
 answer_question n
 is_running "$sorvane_pid" || fail "No ended the program"
 main_window_visible >/dev/null || fail "No changed the window"
 
-tray_menu "s Return"
+tray_menu s
 answer_question Return
 expect_shutdown Yes
 xwininfo -root -tree | grep -q '"sorvane"' && fail "a window of the program is left"

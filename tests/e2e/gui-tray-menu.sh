@@ -86,8 +86,8 @@ tray_menu r tray-menu-paused
 wait_until 10 log_has "Resumed" || fail "\"&Resume\" logged no \"Resumed\""
 wait_until 10 test -e "$work/alpha/out/held.txt" || fail "the file did not move after \"&Resume\""
 
-tray_menu "s s Return"
-wait_until 10 opened "file://$work/alpha/source" || fail "\"Open &Source Folder\" opened nothing"
+tray_menu o
+wait_until 10 opened "file://$work/alpha/source" || fail "\"Open S&ource Folder\" opened nothing"
 tray_menu d
 wait_until 10 opened "file://$work/alpha/out" || fail "\"Open &Destination Folder\" opened nothing"
 tray_menu l

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,16 +11,19 @@
 
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
+#include "support/TestUser.h"
 
 namespace {
 
 // The program run to its end in a fresh folder, as a user would run it from a terminal.
 class CheckAndOptionsTest : public testing::Test {
 protected:
+    // As user when one is given, as root otherwise.
     int Run(const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment = {}) {
+            const std::vector<std::string>& environment = {}, const TestUser* user = nullptr) {
         std::vector<std::string> argv = {SORVANE_BINARY};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
+        if (user) argv = user->Command(argv);
         std::vector<std::string> env = {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"};
         env.insert(env.end(), environment.begin(), environment.end());
         m_child = std::make_unique<ChildProcess>(argv, m_dir.Path(), env);
@@ -86,7 +91,7 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandIn
               ReadFile(m_dir / "job.ini") + "Exclude=keep*.txt|*.part\nOnConflict=Skip\n");
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Run({"--check", "job.ini"}), 0) << m_child->Errors();
+    EXPECT_EQ(Run({"--check", "job.ini"}), 3) << m_child->Errors();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::seconds(1));
 
@@ -107,7 +112,8 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandIn
         "LogFileEnabled=0",
         "LogFileName=",
         "LogFileDirectory=",
-        "The destination path \"" + m_dir / "out" + "\" is not accessible",
+        "The destination path \"" + m_dir / "out" +
+            "\" is not accessible. Reason: No such file or directory (opening the folder)",
         "Files the next scan would move from \"" + m_dir / "in" + "\":",
     };
     ASSERT_EQ(lines.size(), head.size() + 50 + 1);
@@ -125,6 +131,7 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandIn
 TEST_F(CheckAndOptionsTest, CheckEscapesNamesAndValues) {
     const std::string source = m_dir / "in\\box";
     std::filesystem::create_directories(source);
+    std::filesystem::create_directories(m_dir / "out");
     const struct {
         std::string name, shown;
     } cases[] = {
@@ -154,6 +161,7 @@ TEST_F(CheckAndOptionsTest, CheckEscapesNamesAndValues) {
 TEST_F(CheckAndOptionsTest, CheckReadsAsAStartDoes) {
     std::filesystem::create_directories(m_dir / "in");
     std::filesystem::create_directories(m_dir / "elsewhere/sub");
+    std::filesystem::create_directories(m_dir / "out");
     WriteFile(m_dir / "in/a.txt", "");
     WriteFile(m_dir / "in/b.txt", "");
     WriteConfiguration("elsewhere/job.ini", m_dir / "in");
@@ -173,9 +181,10 @@ TEST_F(CheckAndOptionsTest, CheckReadsAsAStartDoes) {
          "2 file(s)",
          ""},
         {{"--check", "gone.ini"},
-         0,
+         3,
          "Configuration file \"" + m_dir / "gone.ini" + "\" is accepted",
-         "The source path \"" + m_dir / "gone" + "\" is not accessible",
+         "The source path \"" + m_dir / "gone" +
+             "\" is not accessible. Reason: No such file or directory (opening the folder)",
          ""},
         {{"--check", "bad.ini"},
          1,
@@ -239,4 +248,138 @@ TEST_F(CheckAndOptionsTest, AutostartEntryIsWrittenAndRemoved) {
               "Sorvane: A SourcePath must be specified in the [General] "
               "section of the configuration file\n");
     EXPECT_EQ(CountEntries(autostart), 0u);
+}
+
+// --check answers for the user who runs it, as a scan would go for that user: a folder the user
+// cannot use is named with the reason the scan would meet, no names are listed from a source
+// that cannot be used, and the status is 3.
+TEST_F(CheckAndOptionsTest, CheckTellsTheUserWhichFolderAScanCouldNotUseAndWhy) {
+    const TestUser user;
+    if (!user.Created()) GTEST_SKIP() << user.Reason();
+    ASSERT_EQ(chmod(m_dir.Path().c_str(), 0755), 0);
+    const std::string mine = m_dir / "mine", alsoMine = m_dir / "also-mine";
+    const std::string rootOnly = m_dir / "root-only", rootsToRead = m_dir / "roots-to-read";
+    const std::string gone = m_dir / "gone";
+    for (const std::string& folder : {mine, alsoMine}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chown(folder.c_str(), user.Uid(), user.Gid()), 0);
+    }
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(rootsToRead.c_str(), 0755), 0);
+    WriteFile(mine + "/a.txt", "");
+    WriteFile(rootsToRead + "/b.txt", "");
+    const auto notAccessible = [](const char* what, const std::string& path, const char* why) {
+        return std::string("The ") + what + " \"" + path + "\" is not accessible. Reason: " + why;
+    };
+    const std::string accessible = "The destination path \"" + alsoMine + "\" is accessible";
+    const struct {
+        const char* what;
+        std::string source, destination, more;
+        int status;
+        std::vector<std::string> folders;  // the lines that tell of the folders, in order
+        std::vector<std::string> listed;   // the file list, when there is one
+    } cases[] = {
+        {"all well", mine, alsoMine, "", 0, {accessible}, {"  a.txt", "1 file(s)"}},
+        {"a destination only root may enter",
+         mine,
+         rootOnly,
+         "",
+         3,
+         {notAccessible("destination path", rootOnly, "Permission denied (writing in the folder)")},
+         {"  a.txt", "1 file(s)"}},
+        {"a missing source",
+         gone,
+         alsoMine,
+         "",
+         3,
+         {accessible,
+          notAccessible("source path", gone, "No such file or directory (opening the folder)")},
+         {}},
+        {"a source only root may list",
+         rootOnly,
+         alsoMine,
+         "",
+         3,
+         {accessible,
+          notAccessible("source path", rootOnly, "Permission denied (opening the folder)")},
+         {}},
+        {"a source whose files only root may remove",
+         rootsToRead,
+         alsoMine,
+         "",
+         3,
+         {accessible, notAccessible("source path", rootsToRead,
+                                    "Permission denied (removing files from the folder)")},
+         {}},
+        {"a log folder only root may enter",
+         mine,
+         alsoMine,
+         "LogFileEnabled=1\nLogFileName=sorvane.log\nLogFileDirectory=" + rootOnly + "\n",
+         3,
+         {accessible,
+          notAccessible("log folder", rootOnly, "Permission denied (writing in the folder)")},
+         {"  a.txt", "1 file(s)"}},
+    };
+    for (const auto& c : cases) {
+        WriteFile(m_dir / "job.ini", "[General]\nSourcePath=" + c.source + "\nDestinationPath=" +
+                                         c.destination + "\nWildCard=*.txt\nScanTime=7\n" + c.more);
+        EXPECT_EQ(Run({"--check", "job.ini"}, {}, &user), c.status) << c.what << m_child->Errors();
+        const std::vector<std::string>& lines = m_child->Lines();
+        std::vector<std::string> folders;
+        for (const std::string& line : lines)
+            if (line.find(" is accessible") != std::string::npos ||
+                line.find(" is not accessible") != std::string::npos)
+                folders.push_back(line);
+        EXPECT_EQ(folders, c.folders) << c.what;
+        const std::string heading = "Files the next scan would move from \"" + c.source + "\":";
+        const auto at = std::find(lines.begin(), lines.end(), heading);
+        EXPECT_EQ(at == lines.end() ? std::vector<std::string>{}
+                                    : std::vector<std::string>(at + 1, lines.end()),
+                  c.listed)
+            << c.what;
+        EXPECT_EQ(m_child->Errors(), "") << c.what;
+    }
+    EXPECT_TRUE(FileExists(mine + "/a.txt") && FileExists(rootsToRead + "/b.txt"));
+}
+
+// A refusal names the key of the file that is likely a typo of the key it misses; a key that is
+// far from it is no typo, and letter case alone makes no other key.
+TEST_F(CheckAndOptionsTest, ARefusalNamesTheKeyTheFileHasInsteadOfTheMissingOne) {
+    const std::string wildCard =
+        "A valid WildCard must be specified in the [General] section of the configuration file. "
+        "Note *.* is NOT a valid wildcard.";
+    const auto required = [](const char* key) {
+        return std::string("A ") + key +
+               " must be specified in the [General] section of the configuration file";
+    };
+    const auto typo = [](const char* has, const char* key) {
+        return std::string(" The file has \"") + has + "\": is it a typo of \"" + key + "\"?";
+    };
+    const std::string paths = "SourcePath=in\nDestinationPath=out\n";
+    const struct {
+        std::string keys;
+        std::string refusal;
+    } cases[] = {
+        {paths + "WildCrd=*.txt\n", wildCard + typo("WildCrd", "WildCard")},
+        {paths + "wildcrad=*.txt\n", wildCard + typo("wildcrad", "WildCard")},
+        {paths + "Pattern=*.txt\nWildCards=*.txt\n", wildCard + typo("WildCards", "WildCard")},
+        {"SourcePth=in\nDestinationPath=out\nWildCard=*.txt\n",
+         required("SourcePath") + "." + typo("SourcePth", "SourcePath")},
+        {"SourcePath=in\nDestinatoinPaht=out\nWildCard=*.txt\n",
+         required("DestinationPath") + "." + typo("DestinatoinPaht", "DestinationPath")},
+        {paths + "WildCard=*.txt\nLogFileEnabled=1\nLogFileName=s.log\nLogFileDirectry=log\n",
+         required("valid LogFileDirectory") + "." + typo("LogFileDirectry", "LogFileDirectory")},
+        {paths + "Pattern=*.txt\n", wildCard},
+        {paths + "Wild=*.txt\n", wildCard},
+        {"Source=in\nDestinationPath=out\nWildCard=*.txt\n", required("SourcePath")},
+    };
+    for (const auto& c : cases) {
+        WriteFile(m_dir / "job.ini", "[General]\n" + c.keys);
+        EXPECT_EQ(Run({"--check", "job.ini"}), 1) << c.keys;
+        EXPECT_EQ(m_child->Errors(), "Sorvane: " + c.refusal + "\n") << c.keys;
+    }
+    WriteFile(m_dir / "job.ini", "[General]\n" + paths + "wildcard=*.txt\n");
+    EXPECT_NE(Run({"--check", "job.ini"}), 1) << m_child->Errors();
+    EXPECT_TRUE(std::find(m_child->Lines().begin(), m_child->Lines().end(), "WildCard=*.txt") !=
+                m_child->Lines().end());
 }

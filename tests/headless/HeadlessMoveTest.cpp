@@ -92,3 +92,31 @@ TEST(HeadlessMoveTest, MovesAcrossFileSystemsAndBack) {
 }
 
 }  // namespace
+
+// Each pattern of the WildCard moves what it matches, and a name that none matches stays; the
+// events name the WildCard as it is written.
+TEST(HeadlessMoveTest, EveryPatternOfTheWildCardMoves) {
+    TempDir home;
+    const std::string source = home / "in", destination = home / "out";
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(destination.c_str(), 0755), 0);
+    for (const char* name : {"a.txt", "b.pdf", "c.doc"}) WriteFile(source + "/" + name, name);
+    WriteFile(home / "move.ini", "[General]\nSourcePath=" + source +
+                                     "\nDestinationPath=" + destination +
+                                     "\nWildCard=*.txt|*.pdf\nScanTime=3600\nSettleTime=0\n");
+    ChildProcess program({SORVANE_BINARY, "move.ini"}, home.Path(),
+                         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
+    const std::size_t events = 6 + 1 + 2 * 2 + 1;
+    EXPECT_EQ(program.WaitForLines(events).size(), events) << program.Errors();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    std::vector<std::string> lines;
+    for (const std::string& line : program.Lines()) lines.push_back(LabelAndText(line));
+    ASSERT_GE(lines.size(), events);
+    EXPECT_EQ(lines[4], "Information Wild card \"*.txt|*.pdf\"");
+    EXPECT_EQ(lines[6], "Information Looking for \"*.txt|*.pdf\" in \"" + source + "\"");
+    EXPECT_EQ(lines[events - 1], "Information 2 file(s) moved");
+    EXPECT_TRUE(FileExists(destination + "/a.txt") && FileExists(destination + "/b.pdf"));
+    EXPECT_TRUE(FileExists(source + "/c.doc"));
+    EXPECT_FALSE(FileExists(source + "/a.txt") || FileExists(source + "/b.pdf"));
+}

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
     // SIGHUP reads the configuration again instead (ReloadTest).
     for (int number : {SIGTERM, SIGINT}) {
         ChildProcess* child = Start({"good.ini"});
-        ASSERT_EQ(child->WaitForLines(8).size(), 8u) << child->Errors();
+        ASSERT_GE(child->WaitForLines(8).size(), 8u) << child->Errors();
         child->Signal(number);
         const int status = child->Wait();
         ASSERT_TRUE(WIFEXITED(status)) << number;
@@ -56,6 +57,32 @@ TEST_F(HeadlessProgramTest, RunsUntilTheSessionEnds) {
         };
         EXPECT_EQ(events, expected);
         EXPECT_EQ(child->Errors(), "");
+    }
+}
+
+// The pause is a number of seconds without a sign, and the retry texts say it as it is.
+TEST_F(HeadlessProgramTest, RetryTextsGiveTheLargestScanTimeAsItIs) {
+    std::filesystem::create_directory(m_dir / "in");
+    const struct {
+        const char* what;
+        std::string source, destination;
+    } cases[] = {
+        {"source", m_dir / "gone", m_dir / "out"},
+        {"destination", m_dir / "in", m_dir / "gone"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(m_dir / "job.ini", "[General]\nSourcePath=" + c.source + "\nDestinationPath=" +
+                                         c.destination + "\nWildCard=*.txt\nScanTime=4294967295\n");
+        ChildProcess* child = Start({"job.ini"});
+        // The six start-up events, the warning that the pause wraps, the Warning of the scan.
+        ASSERT_GE(child->WaitForLines(8).size(), 8u) << child->Errors();
+        child->Signal(SIGTERM);
+        EXPECT_EQ(child->Wait(), 0);
+        EXPECT_EQ(LabelAndText(child->Lines()[7]),
+                  std::string("Warning     The ") + c.what + " path \"" +
+                      (c.what == std::string("source") ? c.source : c.destination) +
+                      "\" is not accessible! I will try again in 4294967295 seconds.")
+            << c.what;
     }
 }
 

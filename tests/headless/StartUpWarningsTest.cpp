@@ -223,3 +223,51 @@ TEST_F(StartUpWarningsTest, AutostartRefusesRelativePaths) {
               "directory\n");
     EXPECT_FALSE(FileExists(m_dir / "config/autostart"));
 }
+
+// WildCard takes patterns separated by "|", as Exclude does; a ";" or blanks around a pattern
+// likely mean something else, and the pattern is said as it is read.
+TEST_F(StartUpWarningsTest, WildCardPatternsAreListedAndSeparatorsLikelyMeantOtherwiseAreSaid) {
+    const struct {
+        const char* wildCard;
+        int status;
+        std::string shown;  // --check's WildCard line, or the refusal on standard error
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"*.txt", 0, "WildCard=*.txt", {}},
+        {"*.txt|*.pdf", 0, "WildCard=*.txt|*.pdf", {}},
+        {"*.txt||*.pdf|", 0, "WildCard=*.txt|*.pdf", {}},
+        {"*.txt ; text files",
+         3,
+         "WildCard=*.txt ; text files",
+         {"WildCard \"*.txt ; text files\" holds \";\": patterns are separated by \"|\""}},
+        {"*.txt | *.pdf",
+         3,
+         "WildCard=*.txt | *.pdf",
+         {"WildCard \"*.txt \" has blanks around it: a name matches only with them",
+          "WildCard \" *.pdf\" has blanks around it: a name matches only with them"}},
+        {"*.txt|*.*",
+         1,
+         "Sorvane: A valid WildCard must be specified in the [General] section of the "
+         "configuration file. Note *.* is NOT a valid wildcard.\n",
+         {}},
+        {"|",
+         1,
+         "Sorvane: A valid WildCard must be specified in the [General] section of the "
+         "configuration file. Note *.* is NOT a valid wildcard.\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        WriteFile(m_dir / "job.ini",
+                  "[General]\n" + Absolute() + "WildCard=" + c.wildCard + "\nScanTime=60\n");
+        EXPECT_EQ(Run({"--check", "job.ini"}), c.status) << c.wildCard << ": " << m_child->Errors();
+        if (c.status == 1) {
+            EXPECT_EQ(m_child->Errors(), c.shown) << c.wildCard;
+            continue;
+        }
+        EXPECT_TRUE(Contains(m_child->Lines(), c.shown)) << c.wildCard;
+        std::vector<std::string> shown;
+        for (const std::string& line : m_child->Lines())
+            if (line.rfind("Warning: ", 0) == 0) shown.push_back(line.substr(9));
+        EXPECT_EQ(shown, c.warnings) << c.wildCard;
+    }
+}

@@ -75,7 +75,7 @@ TEST_F(TrayIconTest, MenuShowsWindowByDefaultThenShutdownSeparatorAboutThenTheJo
     for (const QAction* item : items) texts << item->text();
     ASSERT_EQ(texts,
               QStringList({"Show &Window", "&Shutdown", "", "&About...", "", "&Pause", "Scan &Now",
-                           "Open &Source Folder", "Open &Destination Folder", "Open &Log File"}));
+                           "Open S&ource Folder", "Open &Destination Folder", "Open &Log File"}));
     EXPECT_TRUE(items[2]->isSeparator());
     EXPECT_TRUE(items[4]->isSeparator());
     EXPECT_EQ(menu.defaultAction(), items[0]) << "the default item is drawn bold";
@@ -106,6 +106,22 @@ TEST_F(TrayIconTest, PauseItemFlipsAndTheIconShowsThePause) {
     EXPECT_EQ(MenuItem(m_icon.GetMenu(), 5)->text(), "&Pause");
     EXPECT_EQ(pixels(), runningPixels);
     EXPECT_EQ(m_commands, std::vector<std::string>{"Pause"});
+}
+
+// A key that two items share only selects the first of them; each item's own chooses it at once.
+TEST_F(TrayIconTest, NoTwoItemsShareAnAccessKey) {
+    for (bool paused : {false, true}) {
+        m_icon.SetPaused(paused);
+        QStringList keys;
+        for (const QAction* item : m_icon.GetMenu().actions()) {
+            if (item->isSeparator()) continue;
+            const qsizetype amp = item->text().indexOf('&');
+            ASSERT_GE(amp, 0) << item->text().toStdString();
+            const QString key = item->text().mid(amp + 1, 1).toLower();
+            EXPECT_FALSE(keys.contains(key)) << item->text().toStdString() << " paused " << paused;
+            keys << key;
+        }
+    }
 }
 
 TEST_F(TrayIconTest, OpenLogFileIsGreyedWithoutALog) {
