@@ -286,6 +286,21 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         return false;
     }
 
+    const bool taken = ReadValues(
+        [&ini](const SettingKey& key) {
+            return key.whole ? ini.ReadWholeString(key.name, kSection)
+                             : ini.ReadString(key.name, kSection);
+        },
+        refusal);
+    if (!taken) return false;
+    Warnings warnings = UnknownKeys(ini);
+    warnings.insert(warnings.end(), m_arrWarnings.begin(), m_arrWarnings.end());
+    m_arrWarnings = std::move(warnings);
+    return true;
+}
+
+bool CSettings::ReadValues(const std::function<std::string(const SettingKey&)>& valueOf,
+                           std::string& refusal) {
     *this = CSettings();
     // Each key read, with its text in the file, for the warnings once every value is known.
     std::vector<std::pair<const SettingKey*, std::string>> read;
@@ -295,8 +310,7 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         // refuses it, and only its value in the file counts.
         key.parse(key.defaultValue, *this, refusal);
         refusal.clear();
-        const std::string value = key.whole ? ini.ReadWholeString(key.name, kSection)
-                                            : ini.ReadString(key.name, kSection);
+        const std::string value = valueOf(key);
         if (!key.parse(value, *this, refusal)) return false;
         read.emplace_back(&key, value);
     }
@@ -306,7 +320,6 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         refusal = "The SourcePath and DestinationPath must not be the same folder";
         return false;
     }
-    m_arrWarnings = UnknownKeys(ini);
     for (const auto& [key, text] : read)
         if (key->warn) key->warn(*key, text, *this, m_arrWarnings);
     return true;

@@ -3,13 +3,14 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -29,13 +30,18 @@ constexpr int kAnswerWaitMs = 5000;
 constexpr std::chrono::milliseconds kRetryInterval{50};
 constexpr int kRetries = 40;
 
-// The name the files of the configuration file at path share: its device and inode.
+// The name the files of the configuration file at path share: a hash (64-bit FNV-1a) of its
+// canonical path. Not its inode: the form and most editors save by putting a new file in its
+// place, and the job goes on being the same.
 bool InstanceName(const std::string& path, std::string& name) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return false;
-    char text[64];
-    std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(status.st_dev),
-                  static_cast<unsigned long long>(status.st_ino));
+    char* canonical = realpath(path.c_str(), nullptr);
+    if (!canonical) return false;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char* c = canonical; *c; ++c)
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    std::free(canonical);
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     name = text;
     return true;
 }

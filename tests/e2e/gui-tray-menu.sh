@@ -90,7 +90,7 @@ tray_menu "s s Return"
 wait_until 10 opened "file://$work/alpha/source" || fail "\"Open &Source Folder\" opened nothing"
 tray_menu d
 wait_until 10 opened "file://$work/alpha/out" || fail "\"Open &Destination Folder\" opened nothing"
-tray_menu l
+tray_menu "l Return"
 wait_until 10 opened "file://$log_file" || fail "\"Open &Log File\" opened nothing"
 [ "$(wc -l <"$XDG_OPEN_LOG")" = 3 ] || fail "the handler was called otherwise: $(cat "$XDG_OPEN_LOG")"
 

@@ -58,8 +58,9 @@ protected:
 
 }  // namespace
 
-// The same file by any path, through a link too, is refused while it runs: the refusal names the
-// file and the running process, and the running one goes on moving. Another file runs beside it.
+// The same file by any path, through a link too, and saved anew, is refused while it runs: the
+// refusal names the file and the running process, and the running one goes on moving. Another file
+// runs beside it.
 TEST_F(SingleInstanceTest, ASecondStartOfTheSameFileIsRefusedWhileTheFirstGoesOn) {
     std::filesystem::create_symlink(m_dir / "job.ini", m_dir / "link.ini");
     const auto first = Start("job.ini");
@@ -70,6 +71,9 @@ TEST_F(SingleInstanceTest, ASecondStartOfTheSameFileIsRefusedWhileTheFirstGoesOn
         std::string folder;
         std::string shown;
     };
+    // Saved anew, as an editor or the form saves it, the file is still the job that runs.
+    WriteConfiguration("job.new", "out");
+    std::filesystem::rename(m_dir / "job.new", m_dir / "job.ini");
     const Case cases[] = {
         {"job.ini", m_dir.Path(), m_dir / "job.ini"},
         {m_dir / "job.ini", m_dir / "elsewhere", m_dir / "job.ini"},
