@@ -38,7 +38,11 @@ CChooserDlg::CChooserDlg(std::string folder, QWidget* parent)
     m_pList->setHeaderLabels({tr("Name"), tr("Source \u2192 Destination"), tr("Running")});
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The folders take the room the name and the running mark leave.
+    m_pList->header()->setStretchLastSection(false);
     m_pList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_pList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_pList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     layout->addWidget(m_pList);
 
     auto* buttons = new QDialogButtonBox(this);
