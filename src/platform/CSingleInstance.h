@@ -15,10 +15,10 @@ enum class InstanceRequest : char {
 };
 
 // One running process per configuration file and user. The file counts as the same through
-// any path or link to it (its canonical path), also once it was saved anew. The process that runs it holds a lock in the
-// folder "jobs" of the runtime folder, which only the user can change, and listens on a socket
-// beside it, so that a later start, the chooser or the job's form can reach it; the socket
-// answers only processes of the same user.
+// any path or link to it (its canonical path), also once it was saved anew. The process that runs
+// it holds a lock in the folder "jobs" of the runtime folder, which only the user can change, and
+// listens on a socket beside it, so that a later start, the chooser or the job's form can reach it;
+// the socket answers only processes of the same user.
 class CSingleInstance {
 public:
     CSingleInstance() = default;
