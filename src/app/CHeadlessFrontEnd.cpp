@@ -9,6 +9,7 @@
 #include "app/ServiceNotification.h"
 #include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"
+#include "platform/CSingleInstance.h"
 #include "platform/MessageBox.h"
 
 CHeadlessFrontEnd::CHeadlessFrontEnd() {
@@ -28,10 +29,16 @@ bool CHeadlessFrontEnd::Start(CEventHub& events) {
 void CHeadlessFrontEnd::Run(const std::function<void()>& reload) {
     constexpr int kStatusLook = 250;
     const int wait = m_pJob && ServiceWantsStatus() ? kStatusLook : -1;
-    pollfd watched{CSignalPipe::GetReadFd(), POLLIN, 0};
+    pollfd watched[] = {{CSignalPipe::GetReadFd(), POLLIN, 0},
+                        {m_pInstance ? m_pInstance->GetListenFd() : -1, POLLIN, 0}};
     for (;;) {
         if (wait >= 0) SendStatus();
-        if (poll(&watched, 1, wait) < 0 && errno != EINTR) return;
+        if (poll(watched, 2, wait) < 0 && errno != EINTR) return;
+        if (watched[1].revents & POLLIN)
+            m_pInstance->AnswerOne([&reload](InstanceRequest request) {
+                if (request == InstanceRequest::kReload) reload();
+                return request != InstanceRequest::kShow;
+            });
         const int number = CSignalPipe::ReadSignal();
         if (number == SIGHUP)
             reload();

@@ -14,6 +14,8 @@ public:
     CHeadlessFrontEnd();
 
     bool Start(CEventHub& events) override;
+    bool HasWindows() const override { return false; }
+    void AnswerStarts(CSingleInstance& instance) override { m_pInstance = &instance; }
     void SetJobTitle(const std::string&) override {}
     void SetJob(CJob& job) override { m_pJob = &job; }
     void HideMainWindow() override {}
@@ -26,5 +28,6 @@ private:
 
     CHeadlessView m_view;
     CJob* m_pJob = nullptr;
+    CSingleInstance* m_pInstance = nullptr;
     std::uint64_t m_sentStatus = 0;
 };

@@ -27,6 +27,7 @@ int CSorvaneApp::GetConfigurationPath(const CCommandLineInfo& commandLine, std::
 bool CSorvaneApp::Start(const CCommandLineInfo& commandLine) {
     std::string fullPath;
     if (!GetConfigurationPath(commandLine, fullPath)) return false;
+    if (!ClaimJob(fullPath)) return false;
 
     m_pEvents = std::make_unique<CEventHub>();
     m_pJob = std::make_unique<CJob>(*m_pEvents);
@@ -47,6 +48,7 @@ bool CSorvaneApp::Start(const CCommandLineInfo& commandLine) {
     m_pJob->SetPathName(fullPath);
     m_frontEnd.SetJobTitle(m_pJob->GetTitle());
     m_frontEnd.SetJob(*m_pJob);
+    m_frontEnd.AnswerStarts(m_instance);
     const CSettings& settings = m_pJob->GetSettings();
     if (settings.IsLogFileEnabled())
         m_pEvents->PrepareLog(settings.GetLogFileDirectory(), settings.GetLogFileName());
@@ -66,10 +68,27 @@ void CSorvaneApp::Run() {
 }
 
 int CSorvaneApp::Main(const CCommandLineInfo& commandLine) {
-    if (!Start(commandLine)) return 1;
+    if (!Start(commandLine)) return m_bShownRunning ? 0 : 1;
     NotifyServiceReady();
     Run();
     return 0;
+}
+
+bool CSorvaneApp::ClaimJob(const std::string& path) {
+    // Without a runtime folder to meet in, starts go on as they did: each job's log lock still
+    // keeps two of them from writing one log.
+    std::string reason;
+    if (m_instance.Claim(path, reason) != CSingleInstance::kOtherRuns) return true;
+    const bool show = m_frontEnd.HasWindows();
+    RunningInstance running;
+    const bool reached =
+        AskRunningInstance(path, show ? InstanceRequest::kShow : InstanceRequest::kQuery, running);
+    m_bShownRunning = show && running.done;
+    if (m_bShownRunning) return false;
+    std::string message = "Sorvane is already running with configuration file \"" + path + "\"";
+    if (reached) message += " (process " + std::to_string(running.pid) + ")";
+    ShowMessageBox(message);
+    return false;
 }
 
 void CSorvaneApp::DestroyJob() {

@@ -5,6 +5,7 @@
 
 class CEventHub;
 class CJob;
+class CSingleInstance;
 
 // What the application needs of a front end (the Qt windows or the headless terminal), in the
 // order the application calls it.
@@ -16,6 +17,14 @@ public:
     // with its event list view and the tray icon, not yet shown. false when the window cannot be
     // created.
     virtual bool Start(CEventHub& events) = 0;
+
+    // Whether this front end has a window that another start of the same job could show: such
+    // a start asks the running one to show its window instead of refusing itself.
+    virtual bool HasWindows() const = 0;
+
+    // The job's instance, whose socket later starts, the chooser and the job's form reach: the
+    // message loop answers them.
+    virtual void AnswerStarts(CSingleInstance& instance) = 0;
 
     // The job is open: the caption shows its title.
     virtual void SetJobTitle(const std::string& title) = 0;

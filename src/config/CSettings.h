@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "config/Patterns.h"
 
 class CIniFile;
+struct SettingKey;
 
 // Which Warnings raise a desktop notification; the key's words follow the order of the values.
 enum class NotifyMode {
@@ -52,6 +54,12 @@ public:
     // The same reading and checks of an INI file's [General] section: false with the message
     // the start would show.
     bool ReadSettings(const CIniFile& ini, std::string& refusal);
+
+    // The same checks and warnings for the values valueOf gives each key, as the file's text
+    // would be (empty for an absent key), such as the values of the job's form. refusedKey, when
+    // given, gets the key whose value was refused, if a key's was.
+    bool ReadValues(const std::function<std::string(const SettingKey&)>& valueOf,
+                    std::string& refusal, const SettingKey** refusedKey = nullptr);
 
     std::string m_strSourcePath;
     std::string m_strDestinationPath;

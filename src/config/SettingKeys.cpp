@@ -334,6 +334,26 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         return false;
     }
 
+    const SettingKey* refusedKey = nullptr;
+    const bool taken = ReadValues(
+        [&ini](const SettingKey& key) {
+            return key.whole ? ini.ReadWholeString(key.name, kSection)
+                             : ini.ReadString(key.name, kSection);
+        },
+        refusal, &refusedKey);
+    if (!taken) {
+        // A key the file misses may be there under a misspelt name.
+        if (refusedKey) AppendSentence(refusal, TypoHint(ini, refusedKey->name));
+        return false;
+    }
+    Warnings warnings = UnknownKeys(ini);
+    warnings.insert(warnings.end(), m_arrWarnings.begin(), m_arrWarnings.end());
+    m_arrWarnings = std::move(warnings);
+    return true;
+}
+
+bool CSettings::ReadValues(const std::function<std::string(const SettingKey&)>& valueOf,
+                           std::string& refusal, const SettingKey** refusedKey) {
     *this = CSettings();
     // Each key read, with its text in the file, for the warnings once every value is known.
     std::vector<std::pair<const SettingKey*, std::string>> read;
@@ -343,10 +363,9 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         // refuses it, and only its value in the file counts.
         key.parse(key.defaultValue, *this, refusal);
         refusal.clear();
-        const std::string value = key.whole ? ini.ReadWholeString(key.name, kSection)
-                                            : ini.ReadString(key.name, kSection);
+        const std::string value = valueOf(key);
         if (!key.parse(value, *this, refusal)) {
-            AppendSentence(refusal, TypoHint(ini, key.name));
+            if (refusedKey) *refusedKey = &key;
             return false;
         }
         read.emplace_back(&key, value);
@@ -357,7 +376,6 @@ bool CSettings::ReadSettings(const CIniFile& ini, std::string& refusal) {
         refusal = "The SourcePath and DestinationPath must not be the same folder";
         return false;
     }
-    m_arrWarnings = UnknownKeys(ini);
     for (const auto& [key, text] : read)
         if (key->warn) key->warn(*key, text, *this, m_arrWarnings);
     return true;

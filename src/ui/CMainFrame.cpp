@@ -46,6 +46,7 @@ CMainFrame::CMainFrame(TrayKind trayKind, QWidget* parent)
     m_trayIcon.SetIcon(icon, GetTitle());
     connect(&m_trayIcon, &CTrayIcon::ShowWindowCommand, this, &CMainFrame::OnShowWindowCommand);
     connect(&m_trayIcon, &CTrayIcon::ShutdownCommand, this, &QWidget::close);
+    connect(&m_trayIcon, &CTrayIcon::ReloadCommand, this, &CMainFrame::ReloadRequested);
     connect(&m_trayIcon, &CTrayIcon::AboutCommand, this, &CMainFrame::OnAbout);
     connect(&m_trayIcon, &CTrayIcon::PauseCommand, this, &CMainFrame::OnPause);
     connect(&m_trayIcon, &CTrayIcon::ScanNowCommand, this, &CMainFrame::OnScanNow);
@@ -183,11 +184,16 @@ void CMainFrame::HideToTray() {
 }
 
 void CMainFrame::OnShowWindowCommand() {
-    m_bShownForWantOfTray = false;
     if (isVisible()) {
+        m_bShownForWantOfTray = false;
         hide();
         return;
     }
+    ShowWindow();
+}
+
+void CMainFrame::ShowWindow() {
+    m_bShownForWantOfTray = false;
     showNormal();
     raise();
     activateWindow();

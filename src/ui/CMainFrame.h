@@ -54,6 +54,8 @@ public:
 
     // "Show &Window": hides a visible window, shows, restores and activates a hidden one.
     void OnShowWindowCommand();
+    // Another start of the job asked for the window: shown, restored and activated.
+    void ShowWindow();
 
     // The session manager announced the end of the session: a close that follows does not ask.
     void SetSessionEnding() { m_bEndingSession = true; }
@@ -64,6 +66,8 @@ public:
 signals:
     // The user confirmed the shutdown, or the session ends.
     void ShutdownRequested();
+    // "R&eload Settings" in the tray menu.
+    void ReloadRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

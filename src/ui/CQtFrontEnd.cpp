@@ -8,6 +8,7 @@
 #include "app/CJob.h"
 #include "events/CEventHub.h"
 #include "platform/CSignalPipe.h"
+#include "platform/CSingleInstance.h"
 #include "platform/MessageBox.h"
 #include "ui/CMainFrame.h"
 #include "ui/CSorvaneView.h"
@@ -48,9 +49,22 @@ bool CQtFrontEnd::Start(CEventHub& events) {
     m_pFrame->SetTrayKind(m_pTrayWatcher->GetKind());
     connect(m_pTrayWatcher, &CTrayWatcher::KindChanged, m_pFrame, &CMainFrame::SetTrayKind);
     connect(m_pFrame, &CMainFrame::ShutdownRequested, qApp, &QCoreApplication::quit);
+    connect(m_pFrame, &CMainFrame::ReloadRequested, this, &CQtFrontEnd::Reload);
     events.AddSink(m_pFrame->GetView());
     events.AddSink(&m_pFrame->GetTrayIcon());
     return true;
+}
+
+void CQtFrontEnd::AnswerStarts(CSingleInstance& instance) {
+    if (instance.GetListenFd() < 0) return;
+    m_pStartsNotifier = new QSocketNotifier(instance.GetListenFd(), QSocketNotifier::Read, this);
+    connect(m_pStartsNotifier, &QSocketNotifier::activated, this, [this, &instance] {
+        instance.AnswerOne([this](InstanceRequest request) {
+            if (request == InstanceRequest::kReload) return Reload();
+            if (request == InstanceRequest::kShow && m_pFrame) m_pFrame->ShowWindow();
+            return m_pFrame != nullptr;
+        });
+    });
 }
 
 // Before the worker starts, so that the tray chooses the first events' balloons as configured.
@@ -80,6 +94,9 @@ void CQtFrontEnd::HideWindows() {
 }
 
 void CQtFrontEnd::Stop() {
+    // The instance goes with the application, before this front end.
+    delete m_pStartsNotifier;
+    m_pStartsNotifier = nullptr;
     m_pEvents->RemoveSink(m_pFrame->GetView());
     m_pEvents->RemoveSink(&m_pFrame->GetTrayIcon());
     delete m_pFrame;
@@ -90,7 +107,7 @@ void CQtFrontEnd::OnSignal() {
     const int number = CSignalPipe::ReadSignal();
     if (number == 0) return;
     if (number == SIGHUP) {
-        if (m_reload) m_reload();
+        Reload();
         return;
     }
     if (m_bInMessageLoop) {
@@ -101,6 +118,12 @@ void CQtFrontEnd::OnSignal() {
     // showed a box, its refusal. The box closes, and the program ends where start-up returns.
     m_bEndedBeforeLoop = true;
     if (QWidget* box = QApplication::activeModalWidget()) box->close();
+}
+
+bool CQtFrontEnd::Reload() {
+    if (!m_reload) return false;
+    m_reload();
+    return true;
 }
 
 void CQtFrontEnd::OnCommitData(QSessionManager& manager) {

@@ -20,6 +20,8 @@ public:
     ~CQtFrontEnd() override;
 
     bool Start(CEventHub& events) override;
+    bool HasWindows() const override { return true; }
+    void AnswerStarts(CSingleInstance& instance) override;
     void SetJobTitle(const std::string& title) override;
     void SetJob(CJob& job) override;
     void HideMainWindow() override;
@@ -29,13 +31,16 @@ public:
 
 private:
     void OnSignal();
+    // The tray's "R&eload Settings", a form's save: as SIGHUP, once the message loop runs.
+    bool Reload();
     void OnCommitData(QSessionManager& manager);
 
     CEventHub* m_pEvents = nullptr;
     CMainFrame* m_pFrame = nullptr;
     CTrayWatcher* m_pTrayWatcher = nullptr;  // a child of the frame
     QSocketNotifier* m_pSignalNotifier = nullptr;
-    std::function<void()> m_reload;  // while the message loop runs
+    QSocketNotifier* m_pStartsNotifier = nullptr;  // answers later starts of the job
+    std::function<void()> m_reload;                // while the message loop runs
     bool m_bInMessageLoop = false;
     // SIGTERM or SIGINT came before the message loop ran: it does not run.
     bool m_bEndedBeforeLoop = false;

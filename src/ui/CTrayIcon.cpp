@@ -47,6 +47,8 @@ void CTrayIcon::BuildMenu() {
             &CTrayIcon::OpenDestinationFolderCommand);
     m_pOpenLogFileItem = m_menu.addAction(QStringLiteral("Open &Log File"));
     connect(m_pOpenLogFileItem, &QAction::triggered, this, &CTrayIcon::OpenLogFileCommand);
+    connect(m_menu.addAction(QStringLiteral("R&eload Settings")), &QAction::triggered, this,
+            &CTrayIcon::ReloadCommand);
 }
 
 void CTrayIcon::SetIcon(const QIcon& icon, const QString& tip) {

@@ -78,6 +78,8 @@ signals:
     void OpenSourceFolderCommand();
     void OpenDestinationFolderCommand();
     void OpenLogFileCommand();
+    // Read the configuration file again, as SIGHUP does.
+    void ReloadCommand();
     // A balloon went to the desktop, already cut.
     void BalloonShown(const QString& title, const QString& text, int timeout);
 

@@ -30,6 +30,8 @@ public:
         m_pEvents = &events;
         return true;
     }
+    bool HasWindows() const override { return false; }
+    void AnswerStarts(CSingleInstance&) override {}
     void SetJob(CJob& job) override { m_calls.push_back("SetJob " + job.GetJobName()); }
     void SetJobTitle(const std::string& title) override {
         m_calls.push_back("SetJobTitle " + title);

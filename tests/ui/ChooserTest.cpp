@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,8 +18,13 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "app/Autostart.h"
 #include "app/CCommandLineInfo.h"
+#include "platform/CSingleInstance.h"
+#include "platform/Trash.h"
 #include "support/TestSupport.h"
 #include "ui/CChooserDlg.h"
 #include "ui/CJobForm.h"
@@ -241,4 +247,173 @@ TEST_F(ChooserTest, TheLogKeysCanBeSetOnlyWithTheLogOn) {
         EXPECT_EQ(form.GetField("LogFileDirectory")->isEnabled(), on);
         EXPECT_TRUE(form.GetField("WildCard")->isEnabled());
     }
+}
+
+namespace {
+
+// Answers one request on the instance's socket from another thread, as the running process's
+// message loop would, and records it.
+class RequestAnswerer {
+public:
+    explicit RequestAnswerer(CSingleInstance& instance)
+        : m_thread([this, &instance] {
+              pollfd watched{instance.GetListenFd(), POLLIN, 0};
+              if (poll(&watched, 1, 30000) != 1) return;
+              instance.AnswerOne([this](InstanceRequest request) {
+                  m_requests.push_back(request);
+                  return true;
+              });
+          }) {}
+    ~RequestAnswerer() { Join(); }
+    const std::vector<InstanceRequest>& Join() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_requests;
+    }
+
+private:
+    std::vector<InstanceRequest> m_requests;
+    std::thread m_thread;
+};
+
+QLabel* LabelOf(QWidget& form, QWidget* field) {
+    for (auto* label : form.findChildren<QLabel*>())
+        if (label->buddy() == field) return label;
+    return nullptr;
+}
+
+}  // namespace
+
+// Each setting's label says what it does and its tooltip names the key and its default; a new
+// job scans every minute; what a start would warn about shows below the fields as they change.
+TEST_F(ChooserTest, TheFormSaysWhatEachSettingDoesAndWarnsAsAStartWould) {
+    CJobForm form(JobFolder());
+    const struct {
+        const char* key;
+        QString label;
+        QString tip;
+    } labels[] = {
+        {"SourcePath", "Source folder:", "SourcePath in the file; no default"},
+        {"DestinationPath", "Destination folder:", "DestinationPath in the file; no default"},
+        {"WildCard", "Files to move:", "WildCard in the file; no default"},
+        {"ScanTime", "Scan every:", "ScanTime in the file; default 0"},
+        {"SettleTime", "Move once unchanged for:", "SettleTime in the file; default 2"},
+        {"Watch", "Move files as they arrive:", "Watch in the file; default 0"},
+        {"Exclude", "Never move:", "Exclude in the file; no default"},
+        {"OnConflict",
+         "When the destination has the name:", "OnConflict in the file; default replace"},
+        {"QuietIdle", "Quiet when nothing moves:", "QuietIdle in the file; default 0"},
+        {"Notify", "Notify:", "Notify in the file; default every"},
+        {"LogFileEnabled", "Keep a log file:", "LogFileEnabled in the file; default 0"},
+    };
+    for (const auto& c : labels) {
+        QLabel* label = LabelOf(form, form.GetField(c.key));
+        ASSERT_NE(label, nullptr) << c.key;
+        EXPECT_EQ(label->text(), c.label) << c.key;
+        EXPECT_EQ(label->toolTip(), c.tip) << c.key;
+    }
+    EXPECT_EQ(qobject_cast<QSpinBox*>(form.GetField("ScanTime"))->value(), 60);
+
+    SetText(form, "SourcePath", m_dir / "in");
+    SetText(form, "DestinationPath", m_dir / "out");
+    SetText(form, "WildCard", "*.txt");
+    EXPECT_EQ(form.GetWarnings(), "");
+    qobject_cast<QSpinBox*>(form.GetField("ScanTime"))->setValue(0);
+    EXPECT_EQ(form.GetWarnings(),
+              "ScanTime 0 without Watch=1: the source folder is scanned over and over without a "
+              "pause");
+    qobject_cast<QCheckBox*>(form.GetField("Watch"))->setChecked(true);
+    EXPECT_EQ(form.GetWarnings(), "");
+    SetText(form, "DestinationPath", "out");
+    EXPECT_TRUE(form.GetWarnings().startsWith("DestinationPath \"out\" is a relative path: "))
+        << form.GetWarnings().toStdString();
+    SetText(form, "DestinationPath", m_dir / "out");
+    form.GetNameField()->setText("look");
+    SaveScreenshot(form, "job-form");
+}
+
+// Saving the form of a job that runs has its process read the file again, as SIGHUP does.
+TEST_F(ChooserTest, SavingTheFormOfARunningJobReloadsIt) {
+    std::filesystem::create_directories(JobFolder());
+    const std::string path = JobFolder() + "/running.ini";
+    WriteFile(path, "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" + m_dir / "out" +
+                        "\nWildCard=*.txt\n");
+    CSingleInstance instance;
+    std::string reason;
+    ASSERT_EQ(instance.Claim(path, reason), CSingleInstance::kClaimed) << reason;
+    RequestAnswerer answerer(instance);
+    CJobForm form(JobFolder(), "running");
+    qobject_cast<QSpinBox*>(form.GetField("ScanTime"))->setValue(30);
+    form.Save();
+    EXPECT_EQ(form.GetRefusal(), "");
+    EXPECT_EQ(answerer.Join(), std::vector<InstanceRequest>{InstanceRequest::kReload});
+}
+
+// A job that runs is marked with its process, and offered to be shown rather than started.
+TEST_F(ChooserTest, TheChooserMarksARunningJob) {
+    std::filesystem::create_directories(JobFolder());
+    for (const char* name : {"idle", "running"})
+        WriteFile(JobFolder() + "/" + name + ".ini", "[General]\nSourcePath=" + m_dir / "in" +
+                                                         "\nDestinationPath=" + m_dir / "out" +
+                                                         "\nWildCard=*.txt\n");
+    CSingleInstance instance;
+    std::string reason;
+    ASSERT_EQ(instance.Claim(JobFolder() + "/running.ini", reason), CSingleInstance::kClaimed)
+        << reason;
+    RequestAnswerer answerer(instance);
+    CChooserDlg chooser(JobFolder());
+    EXPECT_EQ(answerer.Join(), std::vector<InstanceRequest>{InstanceRequest::kQuery});
+    ASSERT_EQ(chooser.GetList()->topLevelItemCount(), 2);
+    EXPECT_EQ(chooser.GetList()->topLevelItem(0)->text(2), "");
+    EXPECT_EQ(chooser.GetList()->topLevelItem(1)->text(2),
+              QStringLiteral("Running (process %1)").arg(getpid()));
+    chooser.GetList()->setCurrentItem(chooser.GetList()->topLevelItem(1));
+    EXPECT_NE(ButtonOf(chooser, "Show"), nullptr);
+    chooser.GetList()->setCurrentItem(chooser.GetList()->topLevelItem(0));
+    EXPECT_NE(ButtonOf(chooser, "Start"), nullptr);
+}
+
+// "Start at login" writes the job's autostart entry on saving, and takes it away again.
+TEST_F(ChooserTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
+    std::filesystem::create_directories(JobFolder());
+    const std::string path = JobFolder() + "/login.ini";
+    WriteFile(path, "[General]\nSourcePath=" + m_dir / "in" + "\nDestinationPath=" + m_dir / "out" +
+                        "\nWildCard=*.txt\n");
+    const std::string entry = GetAutostartEntryPath(path);
+    for (const bool on : {true, false}) {
+        CJobForm form(JobFolder(), "login");
+        auto* startAtLogin = qobject_cast<QCheckBox*>(ButtonOf(form, "Start at login"));
+        ASSERT_NE(startAtLogin, nullptr);
+        EXPECT_EQ(startAtLogin->isChecked(), !on);
+        startAtLogin->setChecked(on);
+        form.Save();
+        EXPECT_EQ(form.GetRefusal(), "");
+        EXPECT_EQ(FileExists(entry), on) << entry;
+    }
+}
+
+// Delete moves the job's file into the trash with the info a file manager restores it by; a
+// second job of the same name gets a name of its own there.
+TEST_F(ChooserTest, DeleteMovesTheJobIntoTheTrash) {
+    const TempDir data;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.Path()));
+    std::filesystem::create_directories(JobFolder());
+    const std::string path = JobFolder() + "/old job.ini";
+    for (const char* kept : {"old job.ini", "old job.ini.2"}) {
+        WriteFile(path, std::string("[General]\nMine=") + kept + "\n");
+        CJobForm form(JobFolder(), "old job");
+        QTest::mouseClick(ButtonOf(form, "Delete"), Qt::LeftButton);
+        EXPECT_TRUE(form.IsDeleted());
+        EXPECT_FALSE(FileExists(path));
+        EXPECT_EQ(ReadFile(data / "Trash/files/" + kept),
+                  std::string("[General]\nMine=") + kept + "\n");
+        const std::string info = ReadFile(data / "Trash/info/" + kept + ".trashinfo");
+        EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + TrashInfoPath(JobFolder()) +
+                                     "/old%20job.ini\nDeletionDate="))
+            << info;
+    }
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
 }

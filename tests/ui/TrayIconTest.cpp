@@ -49,7 +49,8 @@ protected:
             {&CTrayIcon::ScanNowCommand, "ScanNow"},
             {&CTrayIcon::OpenSourceFolderCommand, "OpenSourceFolder"},
             {&CTrayIcon::OpenDestinationFolderCommand, "OpenDestinationFolder"},
-            {&CTrayIcon::OpenLogFileCommand, "OpenLogFile"}};
+            {&CTrayIcon::OpenLogFileCommand, "OpenLogFile"},
+            {&CTrayIcon::ReloadCommand, "Reload"}};
         for (const auto& [signal, name] : commands)
             QObject::connect(&m_icon, signal, [this, name = name] { m_commands.push_back(name); });
         QObject::connect(&m_icon, &CTrayIcon::BalloonShown,
@@ -73,9 +74,9 @@ TEST_F(TrayIconTest, MenuShowsWindowByDefaultThenShutdownSeparatorAboutThenTheJo
     const QList<QAction*> items = menu.actions();
     QStringList texts;
     for (const QAction* item : items) texts << item->text();
-    ASSERT_EQ(texts,
-              QStringList({"Show &Window", "&Shutdown", "", "&About...", "", "&Pause", "Scan &Now",
-                           "Open S&ource Folder", "Open &Destination Folder", "Open &Log File"}));
+    ASSERT_EQ(texts, QStringList({"Show &Window", "&Shutdown", "", "&About...", "", "&Pause",
+                                  "Scan &Now", "Open S&ource Folder", "Open &Destination Folder",
+                                  "Open &Log File", "R&eload Settings"}));
     EXPECT_TRUE(items[2]->isSeparator());
     EXPECT_TRUE(items[4]->isSeparator());
     EXPECT_EQ(menu.defaultAction(), items[0]) << "the default item is drawn bold";
@@ -83,9 +84,10 @@ TEST_F(TrayIconTest, MenuShowsWindowByDefaultThenShutdownSeparatorAboutThenTheJo
         EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
         item->trigger();
     }
-    EXPECT_EQ(m_commands, (std::vector<std::string>{"ShowWindow", "Shutdown", "About", "Pause",
-                                                    "ScanNow", "OpenSourceFolder",
-                                                    "OpenDestinationFolder", "OpenLogFile"}));
+    EXPECT_EQ(m_commands,
+              (std::vector<std::string>{"ShowWindow", "Shutdown", "About", "Pause", "ScanNow",
+                                        "OpenSourceFolder", "OpenDestinationFolder", "OpenLogFile",
+                                        "Reload"}));
 }
 
 QAction* MenuItem(QMenu& menu, int index) {
