@@ -6,8 +6,10 @@
 //       beside rsync
 //       --remove-source-files and rclone move where they are installed (above 1: the cycle is
 //       faster);
-//   (b) four 256 MiB files from tmpfs to ext4 beside cp followed by sync (at least 0.8);
-//   (c) the peak memory of a cycle over 100,000 files against one over 1,000 (at most 16 MiB
+//   (b) 2,000 files of 1 KiB from ext4 to tmpfs beside cp -a, sync, a delete of the sources and
+//       sync again, each a child process (at most 1.2, the cycle being slower);
+//   (c) four 256 MiB files from tmpfs to ext4 beside cp followed by sync (at least 0.8);
+//   (d) the peak memory of a cycle over 100,000 files against one over 1,000 (at most 16 MiB
 //       more).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -36,6 +38,7 @@ extern char** environ;
 namespace {
 
 constexpr int kSmallFiles = 10000;
+constexpr int kCopiedSmallFiles = 2000;
 constexpr std::size_t kLargeFileSize = 256u << 20;
 constexpr int kLargeFiles = 4;
 
@@ -245,6 +248,37 @@ void BM_SmallFilesWithinExt4(benchmark::State& state) {
     SetCounters(state, sums);
 }
 
+// Each file is copied, so the syncs the cycle makes (of the copies, of the folders) weigh here,
+// above all the journal commits of ext4, where the sources are deleted.
+void BM_SmallFilesExt4ToTmpfs(benchmark::State& state) {
+    const Folders& folders = GetFolders();
+    const std::string source = folders.onExt4 / "copied-in";
+    const std::string destination = folders.onTmpfs / "copied-out";
+    Program program(folders.onExt4, "copied", source, destination);
+    double cycle = 0, copy = 0;
+    for (auto _ : state) {
+        CreateFiles(source, kCopiedSmallFiles, 1024);
+        Recreate(destination);
+        const double seconds = Seconds([&] { program.Cycle(); });
+        state.SetIterationTime(seconds);
+        cycle += seconds;
+        if (std::filesystem::directory_iterator(source) != std::filesystem::directory_iterator())
+            std::abort();
+
+        CreateFiles(source, kCopiedSmallFiles, 1024);
+        Recreate(destination);
+        copy += Seconds([&] {
+            Run({"cp", "-a", source + "/.", destination + "/"});
+            Run({"sync"});
+            Run({"find", source, "-mindepth", "1", "-delete"});
+            Run({"sync"});
+        });
+    }
+    SetCounters(state, {{"cycle_ms", 1000 * cycle},
+                        {"cp+sync+delete+sync_ms", 1000 * copy},
+                        {"cycle/cp+sync+delete+sync", cycle / copy * double(state.iterations())}});
+}
+
 void BM_LargeFilesTmpfsToExt4(benchmark::State& state) {
     const Folders& folders = GetFolders();
     const std::string source = folders.onTmpfs / "large-in";
@@ -314,6 +348,7 @@ void BM_PeakMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SmallFilesWithinExt4)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallFilesExt4ToTmpfs)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFilesTmpfsToExt4)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "events/CEventReporter.h"
 #include "mover/ArrivalName.h"
 #include "mover/CClaimedSource.h"
+#include "mover/CCopyBatch.h"
 #include "mover/CCycleMemory.h"
 #include "mover/CDirectorySearch.h"
 #include "mover/CFolderPair.h"
@@ -24,12 +25,12 @@
 namespace {
 
 // The entry claimed afresh in source, the one before it given up first.
-CClaimedSource::Claim ClaimEntry(std::optional<CClaimedSource>& source, const CFolderPair& folders,
-                                 const std::string& name, unsigned char type,
-                                 CClaimedSource::Settle settle, CClaimedSource::Movers movers,
-                                 MoveFailure& failure) {
+CClaimedSource::Claim ClaimEntry(std::unique_ptr<CClaimedSource>& source,
+                                 const CFolderPair& folders, const std::string& name,
+                                 unsigned char type, CClaimedSource::Settle settle,
+                                 CClaimedSource::Movers movers, MoveFailure& failure) {
     source.reset();
-    source.emplace(folders.Source(), folders.SourcePromises(), name);
+    source = std::make_unique<CClaimedSource>(folders.Source(), folders.SourcePromises(), name);
     return source->Begin(type, settle, movers, failure);
 }
 
@@ -178,7 +179,7 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
             PassOverPrivate(folders, name);
             continue;
         }
-        std::optional<CClaimedSource> source;
+        std::unique_ptr<CClaimedSource> source;
         MoveFailure failure;
         CClaimedSource::Claim claim =
             ClaimEntry(source, folders, name, search.GetType(), settle, movers, failure);
@@ -206,9 +207,13 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
             continue;
         if (claimed && KeptByConflict(*source, folders.Destination())) continue;
         // A full destination would fail every other file the same way, and flood the events.
-        destinationFull = !MoveOne(folders, *source, claimed, failure) &&
-                          DestinationFull(m_outcome.failures.back().second);
+        const bool moving = claimed && movers.copies && CCopyBatch::Takes(source->GetStatus())
+                                ? Batch(folders, std::move(source))
+                                : MoveOne(folders, *source, claimed, failure);
+        destinationFull = !moving && DestinationFull(m_outcome.failures.back().second);
     }
+    // A stop ends the batch too: what it copied and named is delivered.
+    DeliverBatch();
     search.Close();
     // A folder that cannot be listed, for want of descriptors or a failing disk, must not read
     // as one without files.
@@ -280,13 +285,53 @@ MoveRequest CScanCycle::Request(const CFolderPair& folders) const {
 // destination, and the log must say so.
 bool CScanCycle::MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
                          MoveFailure failure) {
-    const std::string& name = source.GetName();
-    const std::string destination = m_settings.GetDestinationPath();
-    ReportLookingFor();
-    m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"", name.c_str(),
-                                 destination.c_str());
+    ReportAttempt(source);
     MoveArrival arrival;
     const bool moved = claimed && MoveFileDurably(source, Request(folders), arrival, failure);
+    return ReportOutcome(folders, source, moved, arrival, failure);
+}
+
+// A small file copied across file systems waits in the batch, claimed, until the batch is
+// delivered; its events come then, in turn with the other files'. One whose copy failed is told
+// at once, after the files before it.
+bool CScanCycle::Batch(const CFolderPair& folders, std::unique_ptr<CClaimedSource> source) {
+    if (!m_batch) {
+        m_batch = std::make_unique<CCopyBatch>(Request(folders));
+        m_pBatchFolders = &folders;
+    }
+    MoveFailure failure;
+    if (!m_batch->Add(*source, failure)) {
+        ReportAttempt(*source);
+        return ReportOutcome(folders, *source, false, {}, failure);
+    }
+    m_batched.push_back(std::move(source));
+    if (m_batch->IsFull()) DeliverBatch();
+    return true;
+}
+
+// The sources of the batch are let go once told: their claims and records end with them.
+void CScanCycle::DeliverBatch() {
+    if (!m_batch || m_batch->IsEmpty()) return;
+    const std::vector<CCopyBatch::Delivery> deliveries = m_batch->Deliver();
+    const std::vector<std::unique_ptr<CClaimedSource>> sources = std::move(m_batched);
+    m_batched.clear();
+    for (const CCopyBatch::Delivery& delivery : deliveries) {
+        ReportAttempt(*delivery.source);
+        ReportOutcome(*m_pBatchFolders, *delivery.source, delivery.Delivered(), delivery.arrival,
+                      delivery.failure);
+    }
+}
+
+void CScanCycle::ReportAttempt(const CClaimedSource& source) {
+    ReportLookingFor();
+    m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"",
+                                 source.GetName().c_str(), m_settings.GetDestinationPath().c_str());
+}
+
+bool CScanCycle::ReportOutcome(const CFolderPair& folders, const CClaimedSource& source, bool moved,
+                               const MoveArrival& arrival, const MoveFailure& failure) {
+    const std::string& name = source.GetName();
+    const std::string destination = m_settings.GetDestinationPath();
     if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
     if (moved) {
         // A move that failed before tells of its success as of a problem gone.
@@ -380,6 +425,7 @@ std::uint32_t CScanCycle::RetrySeconds() const {
 }
 
 void CScanCycle::ReportLookingFor() {
+    DeliverBatch();
     if (m_bLookingReported) return;
     m_bLookingReported = true;
     m_reporter.ReportInformation("Looking for \"%s\" in \"%s\"", m_settings.GetWildCard().c_str(),

@@ -14,6 +14,7 @@
 #include "mover/MoveOutcome.h"
 #include "mover/MoveRequest.h"
 
+class CCopyBatch;
 class CSettings;
 class CEventReporter;
 class CFolderPair;
@@ -57,6 +58,14 @@ private:
     // true when the file moved.
     bool MoveOne(const CFolderPair& folders, CClaimedSource& source, bool claimed,
                  MoveFailure failure);
+    // Adds the source, claimed to be copied, to the batch under way; false when it failed.
+    bool Batch(const CFolderPair& folders, std::unique_ptr<CClaimedSource> source);
+    // Delivers the batch under way, if any, and tells each of its files.
+    void DeliverBatch();
+    void ReportAttempt(const CClaimedSource& source);
+    // Tells what became of a move; returns moved.
+    bool ReportOutcome(const CFolderPair& folders, const CClaimedSource& source, bool moved,
+                       const MoveArrival& arrival, const MoveFailure& failure);
     void PassOverChanging(const CClaimedSource& source);
     void ReportSourceUnreachable(const std::string& reason);
     void ReportProblem(std::string_view subject, const std::string& warning,
@@ -68,6 +77,8 @@ private:
     void PassOverPrivate(const CFolderPair& folders, const std::string& name);
     void PassOverLeft(const CClaimedSource& source);
     void PassOver(const std::string& name, const struct stat& status, const std::string& why);
+    // Every event of the cycle comes after this one. A batch waiting to be delivered is
+    // delivered and told first, so that the events follow the files in their order.
     void ReportLookingFor();
     // The seconds until the next scan, as the texts that promise a retry give them: without a
     // sign, as ScanTime is, so that 4294967295 is not said as -1.
@@ -79,6 +90,11 @@ private:
     CCycleMemory* m_pMemory;
     ICopyProgress* const m_pProgress;
     std::unique_ptr<CCycleMemory> m_ownMemory;
+    // The small files copied across file systems, waiting to be made durable together, and
+    // their sources, claimed until then.
+    std::unique_ptr<CCopyBatch> m_batch;
+    const CFolderPair* m_pBatchFolders = nullptr;
+    std::vector<std::unique_ptr<CClaimedSource>> m_batched;
     bool m_bLookingReported = false;
     CycleOutcome m_outcome;
 };

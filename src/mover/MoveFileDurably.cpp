@@ -4,7 +4,7 @@
 
 #include "mover/ArrivalName.h"
 #include "mover/CClaimedSource.h"
-#include "mover/CopyAcrossFileSystems.h"
+#include "mover/CCopyBatch.h"
 #include "platform/Files.h"
 
 // A rename within one file system replaces the destination atomically and survives a power cut

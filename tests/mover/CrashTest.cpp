@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MoverTestSupport.h"
+#include "mover/CMoveJournal.h"
 #include "mover/CScanCycle.h"
 #include "platform/SysCalls.h"
 #include "support/PrivateMount.h"
@@ -328,6 +329,147 @@ INSTANTIATE_TEST_SUITE_P(Moments, LinkCrashTest,
                                                               OnConflict::kRename)),
                          [](const auto& info) {
                              return std::string(std::get<KillPoint>(info.param).label) +
+                                    ConflictSuffix(std::get<OnConflict>(info.param));
+                         });
+
+// A kill after any one system call of a cycle that copies a batch of small files: every call is
+// counted, and the cycle stops after the one numbered g_killAfter.
+int g_killAfter = 0;
+int g_calls = 0;
+
+template <auto kCall>
+struct CountedCall;
+template <typename Result, typename... Args, Result (*SysCalls::*kCall)(Args...)>
+struct CountedCall<kCall> {
+    static Result Call(Args... args) {
+        const Result result = (RealSysCalls().*kCall)(args...);
+        if (++g_calls == g_killAfter) StopHere();
+        return result;
+    }
+};
+
+void CountEveryCall() {
+#define SORVANE_COUNT(call) Sys().call = CountedCall<&SysCalls::call>::Call
+    SORVANE_COUNT(open);
+    SORVANE_COUNT(openat);
+    SORVANE_COUNT(close);
+    SORVANE_COUNT(read);
+    SORVANE_COUNT(write);
+    SORVANE_COUNT(pread);
+    SORVANE_COUNT(pwrite);
+    SORVANE_COUNT(ftruncate);
+    SORVANE_COUNT(fsync);
+    SORVANE_COUNT(renameat2);
+    SORVANE_COUNT(linkat);
+    SORVANE_COUNT(unlinkat);
+    SORVANE_COUNT(flock);
+    SORVANE_COUNT(mkdir);
+    SORVANE_COUNT(mkdirat);
+    SORVANE_COUNT(fstat);
+    SORVANE_COUNT(fstatat);
+    SORVANE_COUNT(faccessat);
+    SORVANE_COUNT(fcntl);
+    SORVANE_COUNT(ioctl);
+    SORVANE_COUNT(copy_file_range);
+    SORVANE_COUNT(sendfile);
+    SORVANE_COUNT(fchown);
+    SORVANE_COUNT(fchownat);
+    SORVANE_COUNT(fchmod);
+    SORVANE_COUNT(futimens);
+    SORVANE_COUNT(utimensat);
+    SORVANE_COUNT(readlinkat);
+    SORVANE_COUNT(symlinkat);
+    SORVANE_COUNT(fdopendir);
+    SORVANE_COUNT(readdir);
+    SORVANE_COUNT(closedir);
+    SORVANE_COUNT(sync_file_range);
+    SORVANE_COUNT(fgetxattr);
+    SORVANE_COUNT(fsetxattr);
+    SORVANE_COUNT(lseek);
+    SORVANE_COUNT(syncfs);
+    SORVANE_COUNT(inotify_init1);
+    SORVANE_COUNT(inotify_add_watch);
+    SORVANE_COUNT(fstatfs);
+#undef SORVANE_COUNT
+}
+
+// Small files go from ext4 to tmpfs, or to exFAT through FUSE, where copies have private names.
+const DestinationKind kBatchDestinations[] = {{"Tmpfs", nullptr}, kDestinationKinds[1]};
+
+using BatchCrashCase = std::tuple<DestinationKind, OnConflict>;
+
+class BatchCrashTest : public ::testing::TestWithParam<BatchCrashCase> {
+protected:
+    BatchCrashTest() {
+        mkdir(m_source.c_str(), 0755);
+        mkdir(m_destination.c_str(), 0755);
+        const DestinationKind& kind = std::get<DestinationKind>(GetParam());
+        if (kind.mount) m_mount.emplace(kind.mount(m_destinationRoot.Path(), m_destination));
+        for (int i = 0; i < kFiles; ++i) m_contents.push_back(MakeContent(1024, 20 + i));
+    }
+
+    static constexpr int kFiles = 4;
+    static std::string Name(int i) { return "small" + std::to_string(i); }
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < kFiles; ++i) names.push_back(Name(i));
+        return names;
+    }
+
+    TempDir m_sourceRoot{"/tmp"};
+    TempDir m_destinationRoot{"/dev/shm"};
+    const std::string m_source = m_sourceRoot / "in";
+    const std::string m_destination = m_destinationRoot / "out";
+    std::optional<PrivateMount> m_mount;
+    std::vector<std::string> m_contents;
+};
+
+// Killed after any system call of the cycle, before, in or after its batch, every file is whole
+// under its own name in the source or the destination; the next cycle delivers each exactly once
+// (with arrivals given new names, a second delivery would show as a second file) and leaves
+// nothing under a private name, nor a record in the journal.
+TEST_P(BatchCrashTest, EveryFileStaysWholeInOnePlace) {
+    if (m_mount && !m_mount->Mounted()) GTEST_SKIP() << m_mount->Reason();
+    const TestSettings settings =
+        TestSettings(m_source, m_destination, "*").Conflict(std::get<OnConflict>(GetParam()));
+    for (int call = 1;; ++call) {
+        SCOPED_TRACE("killed after system call " + std::to_string(call));
+        for (int i = 0; i < kFiles; ++i) WriteFile(m_source + "/" + Name(i), m_contents[i]);
+        ForkedChild program([&](const std::function<void()>& ready) {
+            g_ready = ready;
+            g_killAfter = call;
+            CountEveryCall();
+            RunCycle(settings);
+        });
+        const bool killed = program.WaitReady();
+        program.Kill();
+
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string inSource = m_source + "/" + Name(i);
+            const std::string inDestination = m_destination + "/" + Name(i);
+            ASSERT_TRUE(FileExists(inSource) || FileExists(inDestination)) << Name(i);
+            ASSERT_TRUE(!FileExists(inSource) || ReadFile(inSource) == m_contents[i]) << Name(i);
+            ASSERT_TRUE(!FileExists(inDestination) || ReadFile(inDestination) == m_contents[i])
+                << Name(i);
+        }
+        RunCycle(settings);
+        ASSERT_EQ(ListFolder(m_source), std::vector<std::string>{});
+        ASSERT_EQ(ListFolder(m_destination), Names());
+        for (int i = 0; i < kFiles; ++i)
+            ASSERT_EQ(ReadFile(m_destination + "/" + Name(i)), m_contents[i]) << Name(i);
+        ASSERT_EQ(ListFolder(CMoveJournal::Path()), std::vector<std::string>{});
+        if (!killed) break;
+        for (int i = 0; i < kFiles; ++i) unlink((m_destination + "/" + Name(i)).c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, BatchCrashTest,
+                         ::testing::Combine(::testing::ValuesIn(kBatchDestinations),
+                                            ::testing::Values(OnConflict::kReplace,
+                                                              OnConflict::kRename)),
+                         [](const auto& info) {
+                             return std::string(std::get<DestinationKind>(info.param).label) +
                                     ConflictSuffix(std::get<OnConflict>(info.param));
                          });
 

@@ -9,6 +9,7 @@
 
 #include "MoverTestSupport.h"
 #include "mover/CScanCycle.h"
+#include "platform/SysCalls.h"
 #include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
@@ -290,25 +291,42 @@ TEST_P(CycleTest, SingleFileIsMoved) {
     EXPECT_EQ(RunCycle(settings), CycleEvents(settings, {{"only", true}}));
 }
 
+// The source folder of SourceFolderRemovedDuringCycle, removed as the second move begins: its
+// rename, or the creation of its copy.
+std::string g_removedSource;
+int g_movesBegun = 0;
+
+void MoveBegins() {
+    if (++g_movesBegun == 2) std::filesystem::remove_all(g_removedSource);
+}
+
 // A folder removed in the middle of a cycle: the move under way fails, the files that went with
 // the folder are passed over as any file that vanished (another mover may have taken it), and
-// the cycle still ends with its count.
+// the cycle still ends with its count. A copy across file systems waits in its batch until its
+// source is deleted: a source gone meanwhile fails that move too, its copy kept.
 TEST_P(CycleTest, SourceFolderRemovedDuringCycle) {
     for (int i = 0; i < 5; ++i) Put(m_source, "f" + std::to_string(i));
     const TestSettings settings = Settings();
     RecordingReporter reporter;
-    int attempts = 0;
-    reporter.m_onEvent = [&](const Event& event) {
-        if (event.text.rfind("Attempting", 0) == 0 && ++attempts == 2)
-            std::filesystem::remove_all(m_source);
+    ScopedSysCalls restore;
+    g_removedSource = m_source;
+    g_movesBegun = 0;
+    Sys().renameat2 = [](int fromFd, const char* from, int toFd, const char* to, unsigned flags) {
+        if (from[0] == 'f') MoveBegins();
+        return RealSysCalls().renameat2(fromFd, from, toFd, to, flags);
+    };
+    Sys().openat = [](int folderFd, const char* path, int flags, mode_t mode) {
+        if ((flags & O_TMPFILE) == O_TMPFILE) MoveBegins();
+        return RealSysCalls().openat(folderFd, path, flags, mode);
     };
 
     CScanCycle(settings, reporter).Run();
 
+    const bool copies = std::string(GetParam().sourceBase) != GetParam().destinationBase;
     const std::vector<Event>& events = reporter.m_events;
     ASSERT_EQ(events.size(), 6u);
-    EXPECT_EQ(events.back(), Count(1));
-    EXPECT_EQ(events[2].type, Information);  // the first file moved
+    EXPECT_EQ(events.back(), Count(copies ? 0 : 1));
+    EXPECT_EQ(events[2].type, copies ? Warning : Information);  // the first file
     EXPECT_EQ(events[4].type, Warning);
     ASSERT_EQ(ListFolder(m_destination).size(), 1u);
     const std::string moved = ListFolder(m_destination)[0];

@@ -1,4 +1,4 @@
-#include "mover/CopyAcrossFileSystems.h"
+#include "mover/CCopyBatch.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -123,76 +123,123 @@ bool NameCanBeGiven(int destinationFd, const std::string& name, OnConflict onCon
 
 }  // namespace
 
-// Journaled first, so that a kill once the copy has its name leaves a record that a later cycle
-// can check the copy against, rather than deliver the file again.
-std::optional<CDeliveredCopy> CommitDurably(CTempEntry& copy, CClaimedSource& source,
-                                            int destinationFd, const std::string& name,
-                                            bool replace, MoveFailure& failure) {
-    RecordNaming(source.Record(), copy, name);
-    std::error_code error;
-    if (!copy.Commit(name, replace, error)) {
-        failure.Set(MoveStep::kNameCopy, error);
-        return std::nullopt;
-    }
-    if (!SyncFolder(destinationFd, error)) {
-        failure.Set(MoveStep::kSyncCopy, error);
-        return std::nullopt;
-    }
-    return CDeliveredCopy(source.GetStatus());
+struct CCopyBatch::Copy {
+    Copy(CClaimedSource& claimed, int destinationFd)
+        : source(claimed),
+          entry(destinationFd,
+                [&record = claimed.Record()](const std::string& name, const struct stat* made) {
+                    RecordPrivateName(record, name, made);
+                }) {}
+
+    CClaimedSource& source;
+    CTempEntry entry;
+    MoveArrival arrival;
+};
+
+CCopyBatch::CCopyBatch(const MoveRequest& request) : m_request(request) {}
+
+CCopyBatch::~CCopyBatch() = default;
+
+bool CCopyBatch::Takes(const struct stat& status) {
+    return S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && status.st_size <= kLargestFile);
 }
 
-namespace {
+bool CCopyBatch::Add(CClaimedSource& source, MoveFailure& failure) {
+    const int destinationFd = m_request.destinationFd;
+    if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
+    if (!NameCanBeGiven(destinationFd, source.GetName(), m_request.onConflict, failure))
+        return false;
+    if (m_copies.empty()) m_firstBegun = std::chrono::steady_clock::now();
+    auto copy = std::make_unique<Copy>(source, destinationFd);
+    if (!CopyAndName(*copy, failure)) return false;
+    m_bytes += std::uint64_t(source.GetStatus().st_size);
+    m_copies.push_back(std::move(copy));
+    return true;
+}
 
-bool CopyAndDeliver(CClaimedSource& source, const MoveRequest& request, MoveArrival& arrival,
-                    MoveFailure& failure) {
-    const int destinationFd = request.destinationFd;
-    const OnConflict onConflict = request.onConflict;
+// The name is journaled before it is given, so that a kill once the copy has it leaves a record
+// that a later cycle can check the copy against, rather than deliver the file again.
+bool CCopyBatch::CopyAndName(Copy& copy, MoveFailure& failure) {
+    CClaimedSource& source = copy.source;
+    const int destinationFd = m_request.destinationFd;
+    const OnConflict onConflict = m_request.onConflict;
     BeginEntry(source, destinationFd);
-    CJournalRecord& record = source.Record();
-    CTempEntry copy(destinationFd, [&](const std::string& name, const struct stat* entry) {
-        RecordPrivateName(record, name, entry);
-    });
-    if (!MakeCopy(copy, source, request, failure)) return false;
-    arrival.setIdBitsRefused = copy.SetIdBitsRefused();
+    if (!MakeCopy(copy.entry, source, m_request, failure)) return false;
+    copy.arrival.setIdBitsRefused = copy.entry.SetIdBitsRefused();
     if (!source.IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);
     // A destination file saved while the copy was made may be newer by now.
     if (DestinationKeepsItsFile(onConflict, source.GetName(), source.GetStatus(), destinationFd))
         return failure.Set(MoveStep::kNameCopy, EEXIST);
-    std::optional<CDeliveredCopy> delivered;
     const auto commit = [&](const std::string& name, bool replace, std::error_code& error) {
-        delivered = CommitDurably(copy, source, destinationFd, name, replace, failure);
-        error = failure.error;
-        return delivered.has_value();
+        RecordNaming(source.Record(), copy.entry, name);
+        return copy.entry.Commit(name, replace, error);
     };
     std::error_code error;
-    if (!PlaceUnderArrivalName(source.GetName(), onConflict, commit, arrival.name, error))
-        return false;
-    // From here on the copy stays: the source is deleted only while it is still the file copied.
-    // A source that another mover took meanwhile was delivered by that mover; this copy would
-    // deliver it twice.
-    if (!source.DeleteDelivered(*delivered, failure)) {
-        if (failure.step == MoveStep::kSourceMovedAway &&
-            NameIsFile(destinationFd, arrival.name, copy.GetStatus()))
-            Sys().unlinkat(destinationFd, arrival.name.c_str(), 0);
-        return false;
-    }
-    SyncFolder(source.GetFolder(), error);
-    return true;
+    return PlaceUnderArrivalName(source.GetName(), onConflict, commit, copy.arrival.name, error) ||
+           failure.Set(MoveStep::kNameCopy, error);
 }
 
-}  // namespace
+bool CCopyBatch::IsFull() const {
+    return m_copies.size() >= kMostFiles || m_bytes >= kMostBytes ||
+           (!m_copies.empty() && std::chrono::steady_clock::now() - m_firstBegun >= kLongest);
+}
+
+std::vector<CDeliveredCopy> SyncNamedCopies(int destinationFd,
+                                            const std::vector<const CClaimedSource*>& sources,
+                                            std::error_code& error) {
+    std::vector<CDeliveredCopy> proofs;
+    if (!SyncFolder(destinationFd, error)) return proofs;
+    for (const CClaimedSource* source : sources)
+        proofs.push_back(CDeliveredCopy(source->GetStatus()));
+    return proofs;
+}
+
+std::vector<CCopyBatch::Delivery> CCopyBatch::Deliver() {
+    std::vector<const CClaimedSource*> sources;
+    for (const auto& copy : m_copies) sources.push_back(&copy->source);
+    std::error_code unsynced;
+    const std::vector<CDeliveredCopy> proofs =
+        SyncNamedCopies(m_request.destinationFd, sources, unsynced);
+    std::vector<Delivery> deliveries;
+    for (std::size_t i = 0; i < m_copies.size(); ++i) {
+        Copy& copy = *m_copies[i];
+        Delivery& delivery = deliveries.emplace_back(Delivery{&copy.source, copy.arrival, {}});
+        if (proofs.empty())
+            delivery.failure.Set(MoveStep::kSyncCopy, unsynced);
+        else
+            DeleteSource(copy, proofs[i], delivery.failure);
+    }
+    m_copies.clear();
+    m_bytes = 0;
+    return deliveries;
+}
+
+// From here on the copy stays: the source is deleted only while it is still the file copied. A
+// source that another mover took meanwhile was delivered by that mover; this copy would deliver
+// it twice.
+void CCopyBatch::DeleteSource(Copy& copy, const CDeliveredCopy& proof, MoveFailure& failure) const {
+    const int destinationFd = m_request.destinationFd;
+    if (!copy.source.DeleteDelivered(proof, failure) &&
+        failure.step == MoveStep::kSourceMovedAway &&
+        NameIsFile(destinationFd, copy.arrival.name, copy.entry.GetStatus()))
+        Sys().unlinkat(destinationFd, copy.arrival.name.c_str(), 0);
+}
 
 bool CopyAcrossFileSystems(CClaimedSource& source, const MoveRequest& request, MoveArrival& arrival,
                            MoveFailure& failure) {
-    if (!source.CanRemove()) return failure.Set(MoveStep::kNotMovable, EACCES);
-    if (!NameCanBeGiven(request.destinationFd, source.GetName(), request.onConflict, failure))
-        return false;
     ICopyProgress* progress = request.progress;
     const struct stat& status = source.GetStatus();
     // Only a file's data is copied in pieces that take time.
     const bool followed = progress && S_ISREG(status.st_mode);
     if (followed) progress->CopyBegun(source.GetName(), std::uint64_t(status.st_size));
-    const bool delivered = CopyAndDeliver(source, request, arrival, failure);
+    CCopyBatch batch(request);
+    bool delivered = batch.Add(source, failure);
+    if (delivered) {
+        const CCopyBatch::Delivery delivery = std::move(batch.Deliver().front());
+        arrival = delivery.arrival;
+        failure = delivery.failure;
+        delivered = delivery.Delivered();
+    }
     if (followed) progress->CopyEnded(delivered);
     return delivered;
 }
