@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "mover/CMoveJournal.h"
+#include "mover/CSettling.h"
 #include "mover/MoveOutcome.h"
 #include "platform/CFileDescriptor.h"
 #include "platform/FileSystemPromises.h"
 
 class CDeliveredCopy;
-class CSettling;
 
 // An entry of the source folder claimed for this mover, guarded while it is moved, and deleted
 // only against proof of its delivery: the one place where a source is allowed to go.
@@ -129,6 +129,8 @@ private:
     // Unchanged, or else the failure: changed, or not to be looked at (the reason kept).
     bool UnchangedOrFail(const std::string& name, Times times, MoveFailure& failure) const;
 
+    // Whether the entry, as m_status describes it, has settled; m_settledAt says when it may.
+    bool Settled(Settle settle, CSettling::Look look);
     Claim ClaimRegularFile(Movers movers, MoveFailure& failure);
     Claim ClaimOtherEntry(Movers movers, MoveFailure& failure);
     bool TakeRecord(Movers movers);
