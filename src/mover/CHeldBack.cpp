@@ -10,8 +10,7 @@ constexpr std::chrono::hours kRetell(1);
 
 long CHeldBack::PassedOver(const struct stat& status, std::chrono::seconds patience) {
     const Steady::time_point now = m_steady();
-    Waiting& file =
-        m_waiting.try_emplace({status.st_dev, status.st_ino}, Waiting{now}).first->second;
+    Waiting& file = m_waiting.try_emplace(FileIdentity(status), Waiting{now}).first->second;
     file.met = true;
     if (now - file.since <= patience) return 0;
     if (file.toldOnce && now - file.told < kRetell) return 0;

@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <map>
-#include <utility>
+#include <unordered_map>
+
+#include "mover/FileIdentity.h"
 
 // Remembers since when each file has been passed over because it keeps changing, so that a file
 // that never settles is not passed over silently for ever: it is said once it has waited longer
@@ -33,5 +34,5 @@ private:
     };
 
     SteadyFunction m_steady;
-    std::map<std::pair<dev_t, ino_t>, Waiting> m_waiting;
+    std::unordered_map<FileIdentity, Waiting, FileIdentity::Hash> m_waiting;
 };

@@ -24,8 +24,7 @@ bool CSettling::Settled(const struct stat& status, unsigned seconds, ChangeTime 
 bool CSettling::SettledAsSeen(const struct stat& status, unsigned seconds, Look look,
                               std::time_t now, std::time_t& settledAt) {
     const Steady::time_point steadyNow = m_steady();
-    auto [seen, first] =
-        m_seen.try_emplace({status.st_dev, status.st_ino}, Seen{status, steadyNow});
+    auto [seen, first] = m_seen.try_emplace(FileIdentity(status), Seen{status, steadyNow});
     if (!first && look == Look::kFresh && !seen->second.SameState(status))
         seen->second = Seen{status, steadyNow};
     seen->second.met = true;

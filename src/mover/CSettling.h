@@ -4,8 +4,9 @@
 
 #include <chrono>
 #include <ctime>
-#include <map>
-#include <utility>
+#include <unordered_map>
+
+#include "mover/FileIdentity.h"
 
 // Judges whether a file has stood unchanged for the settle time, so that a writer that closes
 // the file between pieces is not taken for one that has finished. The judge is the change time,
@@ -56,5 +57,5 @@ private:
                        std::time_t& settledAt);
 
     SteadyFunction m_steady;
-    std::map<std::pair<dev_t, ino_t>, Seen> m_seen;
+    std::unordered_map<FileIdentity, Seen, FileIdentity::Hash> m_seen;
 };
