@@ -56,12 +56,6 @@ bool Unchangeable(int fd) {
 
 }  // namespace
 
-// The lease is given up explicitly, before the descriptor closes: closing it would not end the
-// lease while a forked process still shares the open file.
-CClaimedSource::~CClaimedSource() {
-    if (m_leased) Sys().fcntl(m_fd.Get(), F_SETLEASE, F_UNLCK);
-}
-
 // A file or link still settling is passed over on a look at its name alone: opening it would
 // find a writer that is still at work and fail the move at every cycle, and costs an open for
 // each waiting file. What may have settled is claimed, and judged again as claimed, for a change

@@ -49,8 +49,6 @@ public:
           m_promises(promises),
           m_name(std::move(name)),
           m_record(std::move(record)) {}
-    // Gives the lease and the claim up, which lets a waiting writer go on.
-    ~CClaimedSource();
     CClaimedSource(const CClaimedSource&) = delete;
     CClaimedSource& operator=(const CClaimedSource&) = delete;
 
@@ -146,6 +144,10 @@ private:
     std::string m_name;
     CJournalRecord m_record;
     struct stat m_status {};
+    // Closing it gives the lease up, which lets a waiting writer go on: the lease goes with the
+    // last descriptor of the open file, and this one is the only one. It is opened O_CLOEXEC, and
+    // nothing of the program forks but to run another program at once, whose child shares it
+    // until then at most.
     CFileDescriptor m_fd;
     bool m_leased = false;
     std::time_t m_settledAt = 0;
