@@ -56,28 +56,36 @@ bool Unchangeable(int fd) {
 
 }  // namespace
 
-// The lease is given up explicitly, before the descriptor closes: closing it would not end the
-// lease while a forked process still shares the open file.
-CClaimedSource::~CClaimedSource() {
-    if (m_leased) Sys().fcntl(m_fd.Get(), F_SETLEASE, F_UNLCK);
-}
-
+// A file or link still settling is passed over on a look at its name alone: opening it would
+// find a writer that is still at work and fail the move at every cycle, and costs an open for
+// each waiting file. What may have settled is claimed, and judged again as claimed, for a change
+// made since the look.
 CClaimedSource::Claim CClaimedSource::Begin(unsigned char type, Settle settle, Movers movers,
                                             MoveFailure& failure) {
-    if (type == DT_UNKNOWN) {
+    const bool waits = settle.settling && settle.seconds > 0;
+    if (type == DT_UNKNOWN || waits) {
         if (Sys().fstatat(m_folderFd, m_name.c_str(), &m_status, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? kPassOver : Refuse(kBusy, failure, MoveStep::kOpenSource);
         if (S_ISREG(m_status.st_mode)) type = DT_REG;
+        // Where the file system may answer from a cache, the look can only tell a file to wait.
+        const CSettling::Look look =
+            m_promises == Promises::kLocal ? CSettling::Look::kFresh : CSettling::Look::kCached;
+        if (waits && (S_ISREG(m_status.st_mode) || S_ISLNK(m_status.st_mode)) &&
+            !Settled(settle, look))
+            return kSettling;
     }
     const Claim claim =
         type == DT_REG ? ClaimRegularFile(movers, failure) : ClaimOtherEntry(movers, failure);
+    if (claim != kClaimed || !settle.settling || Settled(settle, CSettling::Look::kFresh))
+        return claim;
+    return kSettling;
+}
+
+bool CClaimedSource::Settled(Settle settle, CSettling::Look look) {
     const CSettling::ChangeTime changeTime = m_promises == Promises::kLocal
                                                  ? CSettling::ChangeTime::kTrusted
                                                  : CSettling::ChangeTime::kUntrusted;
-    if (claim != kClaimed || !settle.settling ||
-        settle.settling->Settled(m_status, settle.seconds, changeTime, m_settledAt))
-        return claim;
-    return kSettling;
+    return settle.settling->Settled(m_status, settle.seconds, changeTime, look, m_settledAt);
 }
 
 // O_NONBLOCK keeps the open from hanging should the entry have become a FIFO since it was

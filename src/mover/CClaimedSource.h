@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "mover/CMoveJournal.h"
+#include "mover/CSettling.h"
 #include "mover/MoveOutcome.h"
 #include "platform/CFileDescriptor.h"
 #include "platform/FileSystemPromises.h"
 
 class CDeliveredCopy;
-class CSettling;
 
 // An entry of the source folder claimed for this mover, guarded while it is moved, and deleted
 // only against proof of its delivery: the one place where a source is allowed to go.
@@ -49,8 +49,6 @@ public:
           m_promises(promises),
           m_name(std::move(name)),
           m_record(std::move(record)) {}
-    // Gives the lease and the claim up, which lets a waiting writer go on.
-    ~CClaimedSource();
     CClaimedSource(const CClaimedSource&) = delete;
     CClaimedSource& operator=(const CClaimedSource&) = delete;
 
@@ -129,6 +127,8 @@ private:
     // Unchanged, or else the failure: changed, or not to be looked at (the reason kept).
     bool UnchangedOrFail(const std::string& name, Times times, MoveFailure& failure) const;
 
+    // Whether the entry, as m_status describes it, has settled; m_settledAt says when it may.
+    bool Settled(Settle settle, CSettling::Look look);
     Claim ClaimRegularFile(Movers movers, MoveFailure& failure);
     Claim ClaimOtherEntry(Movers movers, MoveFailure& failure);
     bool TakeRecord(Movers movers);
@@ -144,6 +144,10 @@ private:
     std::string m_name;
     CJournalRecord m_record;
     struct stat m_status {};
+    // Closing it gives the lease up, which lets a waiting writer go on: the lease goes with the
+    // last descriptor of the open file, and this one is the only one. It is opened O_CLOEXEC, and
+    // nothing of the program forks but to run another program at once, whose child shares it
+    // until then at most.
     CFileDescriptor m_fd;
     bool m_leased = false;
     std::time_t m_settledAt = 0;

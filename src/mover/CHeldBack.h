@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <map>
-#include <string>
+#include <unordered_map>
+
+#include "mover/FileIdentity.h"
 
 // Remembers since when each file has been passed over because it keeps changing, so that a file
 // that never settles is not passed over silently for ever: it is said once it has waited longer
@@ -16,18 +17,16 @@ public:
 
     explicit CHeldBack(SteadyFunction steady = &Steady::now) : m_steady(steady) {}
 
-    // The file of that name, as status tells it, was passed over again while it changes. The
-    // seconds it has waited when that is to be said now; 0 when not.
-    long PassedOver(const std::string& name, const struct stat& status,
-                    std::chrono::seconds patience);
+    // The file that status describes was passed over again while it changes. The seconds it has
+    // waited when that is to be said now; 0 when not. The file is known by its identity, not its
+    // name: another file under the name waits afresh, and a million waiting files cost little.
+    long PassedOver(const struct stat& status, std::chrono::seconds patience);
 
     // Forgets the files not passed over since the last call: moved, gone or settled.
     void EndCycle();
 
 private:
     struct Waiting {
-        dev_t device;
-        ino_t inode;
         Steady::time_point since;
         Steady::time_point told{};
         bool toldOnce = false;
@@ -35,5 +34,5 @@ private:
     };
 
     SteadyFunction m_steady;
-    std::map<std::string, Waiting> m_waiting;
+    std::unordered_map<FileIdentity, Waiting, FileIdentity::Hash> m_waiting;
 };

@@ -253,7 +253,7 @@ void CScanCycle::PassOverLeft(const CClaimedSource& source) {
 void CScanCycle::PassOver(const std::string& name, const struct stat& status,
                           const std::string& why) {
     const long waited =
-        m_pMemory->heldBack.PassedOver(name, status, HeldBackPatience(m_settings.GetSettleTime()));
+        m_pMemory->heldBack.PassedOver(status, HeldBackPatience(m_settings.GetSettleTime()));
     if (waited == 0) return;
     ReportLookingFor();
     m_reporter.ReportWarning("File \"%s\" has waited %ld seconds and is not moved: %s",

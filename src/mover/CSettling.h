@@ -4,8 +4,9 @@
 
 #include <chrono>
 #include <ctime>
-#include <map>
-#include <utility>
+#include <unordered_map>
+
+#include "mover/FileIdentity.h"
 
 // Judges whether a file has stood unchanged for the settle time, so that a writer that closes
 // the file between pieces is not taken for one that has finished. The judge is the change time,
@@ -26,21 +27,35 @@ public:
     // not, settledAt gets the first second of the wall clock (ClockNow) at which it may have.
     // Without trust in its change time it must have been seen unchanged for that long.
     enum class ChangeTime { kTrusted, kUntrusted };
-    bool Settled(const struct stat& status, unsigned seconds, ChangeTime changeTime,
+    // How status was had: from the file system itself, or perhaps from a cache, whose state may
+    // be older than the one seen last. Such a look starts a wait but never starts it again, so
+    // it can only tell a file to wait; only a fresh look tells a change.
+    enum class Look { kFresh, kCached };
+    bool Settled(const struct stat& status, unsigned seconds, ChangeTime changeTime, Look look,
                  std::time_t& settledAt);
 
     // Forgets the entries not looked at since the last call: moved, gone or changed.
     void EndCycle();
 
 private:
+    // The state of a file as far as a change shows in it, and since when it has been so; the
+    // file itself is the key.
     struct Seen {
-        struct stat status;
+        explicit Seen(const struct stat& status, Steady::time_point seenSince)
+            : size(status.st_size),
+              modified(status.st_mtim),
+              changed(status.st_ctim),
+              since(seenSince) {}
+        bool SameState(const struct stat& status) const;
+
+        off_t size;
+        struct timespec modified, changed;
         Steady::time_point since;
         bool met = true;
     };
-    bool SettledAsSeen(const struct stat& status, unsigned seconds, std::time_t now,
+    bool SettledAsSeen(const struct stat& status, unsigned seconds, Look look, std::time_t now,
                        std::time_t& settledAt);
 
     SteadyFunction m_steady;
-    std::map<std::pair<dev_t, ino_t>, Seen> m_seen;
+    std::unordered_map<FileIdentity, Seen, FileIdentity::Hash> m_seen;
 };

@@ -89,7 +89,7 @@ TEST(HeldBackTest, TellsOfAFileThatKeepsChangingOnceAndAgainAnHourLater) {
             struct stat status {};
             status.st_dev = 1;
             status.st_ino = step.inode;
-            EXPECT_EQ(heldBack.PassedOver(step.name, status, kPatience), step.told)
+            EXPECT_EQ(heldBack.PassedOver(status, kPatience), step.told)
                 << "step " << i << ": " << step.name << " at " << step.at << " s";
         }
     }

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MoverTestSupport.h"
 #include "events/EventType.h"
 #include "mover/CCycleMemory.h"
 #include "mover/CScanCycle.h"
+#include "platform/CFileDescriptor.h"
 #include "platform/Clock.h"
 #include "platform/SysCalls.h"
 #include "support/PrivateMount.h"
@@ -19,10 +21,12 @@
 
 namespace {
 
-// The wall clock and the steady clock as the test sets them.
+// The wall clock and the steady clock as the test sets them: the wall clock runs offset from the
+// real one, or stands still at g_from when that is set.
 std::time_t g_offset = 0;
+std::time_t g_from = 0;
 std::time_t OffsetClock() {
-    return std::time(nullptr) + g_offset;
+    return (g_from != 0 ? g_from : std::time(nullptr)) + g_offset;
 }
 CSettling::Steady::time_point g_steady;
 CSettling::Steady::time_point TestSteady() {
@@ -31,11 +35,18 @@ CSettling::Steady::time_point TestSteady() {
 
 class ScopedClock {
 public:
-    explicit ScopedClock(std::time_t offset) : m_previous(SetClock(OffsetClock)) {
-        g_offset = offset;
+    explicit ScopedClock(std::time_t offset, std::time_t from = 0)
+        : m_previous(SetClock(OffsetClock)) {
+        Set(offset, from);
     }
-    ~ScopedClock() { SetClock(m_previous); }
-    void Set(std::time_t offset) { g_offset = offset; }
+    ~ScopedClock() {
+        SetClock(m_previous);
+        g_from = 0;
+    }
+    void Set(std::time_t offset, std::time_t from = 0) {
+        g_offset = offset;
+        g_from = from;
+    }
 
 private:
     ClockFunction m_previous;
@@ -150,6 +161,78 @@ TEST_P(SettleTest, OnAFileSystemThatPromisesLittleSettlesAsSeen) {
     g_steady += std::chrono::seconds(2);
     EXPECT_EQ(Cycle().moved, 1);
     EXPECT_EQ(ReadFile(m_destination + "/report.dat"), "from a server");
+}
+
+// The settle time exists so that a file still being written waits quietly: it is looked at, never
+// opened (an open would be refused while the writer has it, and said at every cycle), until its
+// change time says it may have settled. A file that keeps waiting is said to once past its
+// patience; closed and settled, it moves.
+TEST_P(SettleTest, FileOpenForWritingWaitsUnopenedAndQuiet) {
+    const ScopedSysCalls restore;
+    static int s_opens = 0;
+    s_opens = 0;
+    Sys().openat = [](int dirFd, const char* path, int flags, mode_t mode) {
+        if (std::string_view(path) == "report.dat") ++s_opens;
+        return RealSysCalls().openat(dirFd, path, flags, mode);
+    };
+    m_memory.heldBack = CHeldBack(TestSteady);
+    CFileDescriptor writer(open(m_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    ASSERT_TRUE(writer.IsOpen());
+    ASSERT_EQ(write(writer.Get(), "line 1\n", 7), 7);
+    struct stat written;
+    ASSERT_EQ(fstat(writer.Get(), &written), 0);
+    ScopedClock clock(0, written.st_ctim.tv_sec);
+
+    const auto warnings = [&] {
+        std::vector<Event> events;
+        Cycle(&events);
+        std::erase_if(events, [](const Event& event) { return event.type != Warning; });
+        return events;
+    };
+    for (int cycle = 0; cycle < 3; ++cycle) EXPECT_EQ(warnings(), std::vector<Event>{});
+    EXPECT_EQ(s_opens, 0);
+    g_steady += std::chrono::seconds(61);
+    const Event heldBack{Warning,
+                         "File \"report.dat\" has waited 61 seconds and is not moved: it keeps "
+                         "changing, and moves once it has stayed unchanged for 2 second(s)"};
+    EXPECT_EQ(warnings(), std::vector<Event>{heldBack});
+    EXPECT_EQ(warnings(), std::vector<Event>{});
+    EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{});
+
+    ASSERT_EQ(write(writer.Get(), "line 2\n", 7), 7);
+    ASSERT_EQ(fstat(writer.Get(), &written), 0);
+    writer.Reset();
+    clock.Set(10, written.st_ctim.tv_sec);
+    EXPECT_EQ(Cycle().moved, 1);
+    EXPECT_EQ(ReadFile(m_destination + "/report.dat"), "line 1\nline 2\n");
+}
+
+// The look that lets a file be claimed is not the last word: a piece written between it and the
+// claim starts the wait again, here where the change time proves nothing and the mover's own
+// watch is the judge.
+TEST_P(SettleTest, FileChangedBetweenTheLookAndTheClaimWaitsAgain) {
+    const ScopedSysCalls restore;
+    static std::string s_appendTo;
+    Sys().fstatat = [](int dirFd, const char* path, struct stat* status, int flags) {
+        const int result = RealSysCalls().fstatat(dirFd, path, status, flags);
+        if (!s_appendTo.empty() && std::string_view(path) == "report.dat") {
+            Append(s_appendTo, "part 2;");
+            s_appendTo.clear();
+        }
+        return result;
+    };
+    ScopedClock clock(-3600);
+    WriteFile(m_file, "part 1;");
+
+    EXPECT_EQ(Cycle().moved, 0);
+    g_steady += std::chrono::seconds(3);
+    s_appendTo = m_file;
+    EXPECT_EQ(Cycle().moved, 0);
+    EXPECT_TRUE(s_appendTo.empty());
+    EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{});
+    g_steady += std::chrono::seconds(3);
+    EXPECT_EQ(Cycle().moved, 1);
+    EXPECT_EQ(ReadFile(m_destination + "/report.dat"), "part 1;part 2;");
 }
 
 // A FIFO never moves, and says so once, not at every cycle.
