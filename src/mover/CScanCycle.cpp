@@ -95,7 +95,7 @@ CycleOutcome CScanCycle::Run() {
         ReportRecovery(notes);
     }
     if (!copies) journal.MarkRenaming(folders.Source());
-    if (!m_settings.IsQuietIdle()) ReportLookingFor();
+    if (!m_settings.IsQuietIdle()) BeforeEachReport();
     const bool whole = MoveMatches(folders, {journal.IsOpen() ? &journal : nullptr, copies});
     // The renames of this cycle become durable together, before the count tells of them.
     if (m_outcome.moved > 0) {
@@ -255,7 +255,7 @@ void CScanCycle::PassOver(const std::string& name, const struct stat& status,
     const long waited =
         m_pMemory->heldBack.PassedOver(status, HeldBackPatience(m_settings.GetSettleTime()));
     if (waited == 0) return;
-    ReportLookingFor();
+    BeforeEachReport();
     m_reporter.ReportWarning("File \"%s\" has waited %ld seconds and is not moved: %s",
                              name.c_str(), waited, why.c_str());
 }
@@ -323,7 +323,7 @@ void CScanCycle::DeliverBatch() {
 }
 
 void CScanCycle::ReportAttempt(const CClaimedSource& source) {
-    ReportLookingFor();
+    BeforeEachReport();
     m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"",
                                  source.GetName().c_str(), m_settings.GetDestinationPath().c_str());
 }
@@ -374,7 +374,7 @@ bool CScanCycle::KeptByConflict(const CClaimedSource& source, int destinationFd)
         return false;
     if (m_pMemory->conflictNotices.IsNew(source.GetName(),
                                          CFileNotices::Stamp::Content(source.GetStatus()))) {
-        ReportLookingFor();
+        BeforeEachReport();
         const std::string destination = m_settings.GetDestinationPath();
         m_reporter.ReportWarning("File \"%s\" already exists in \"%s\"; not moved",
                                  source.GetName().c_str(), destination.c_str());
@@ -393,7 +393,7 @@ bool CScanCycle::KeptAsUnsafe(const CClaimedSource& source, bool copies) {
     if (!otherKind && !linkedSetId) return false;
     if (!m_pMemory->unmovableNotices.IsNew(source.GetName(), CFileNotices::Stamp::Identity(status)))
         return true;
-    ReportLookingFor();
+    BeforeEachReport();
     m_reporter.ReportWarning(otherKind ? "File \"%s\" is not a regular file or a link; not moved"
                                        : "File \"%s\" is set-user-ID or set-group-ID and has "
                                          "other links; not moved",
@@ -403,7 +403,7 @@ bool CScanCycle::KeptAsUnsafe(const CClaimedSource& source, bool copies) {
 
 void CScanCycle::ReportPutBack(const PutBackList& putBack) {
     for (const auto& [name, putAs] : putBack) {
-        ReportLookingFor();
+        BeforeEachReport();
         m_reporter.ReportWarning("File \"%s\" could not go back under its name and is now \"%s\"",
                                  name.c_str(), putAs.c_str());
     }
@@ -411,7 +411,7 @@ void CScanCycle::ReportPutBack(const PutBackList& putBack) {
 
 void CScanCycle::ReportRecovery(const RecoveryNotes& notes) {
     for (const std::string& name : notes.discarded) {
-        ReportLookingFor();
+        BeforeEachReport();
         m_reporter.ReportWarning(
             "The record of an unfinished move of \"%s\" was discarded: it leads outside the "
             "source and destination folders",
@@ -424,7 +424,9 @@ std::uint32_t CScanCycle::RetrySeconds() const {
     return m_settings.GetScanTime();
 }
 
-void CScanCycle::ReportLookingFor() {
+// Every event of the cycle comes after this: a waiting batch is delivered and told first, so that
+// the events keep the order of the files, and the first event of all is "Looking for".
+void CScanCycle::BeforeEachReport() {
     DeliverBatch();
     if (m_bLookingReported) return;
     m_bLookingReported = true;

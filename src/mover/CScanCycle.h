@@ -79,7 +79,7 @@ private:
     void PassOver(const std::string& name, const struct stat& status, const std::string& why);
     // Every event of the cycle comes after this one. A batch waiting to be delivered is
     // delivered and told first, so that the events follow the files in their order.
-    void ReportLookingFor();
+    void BeforeEachReport();
     // The seconds until the next scan, as the texts that promise a retry give them: without a
     // sign, as ScanTime is, so that 4294967295 is not said as -1.
     std::uint32_t RetrySeconds() const;

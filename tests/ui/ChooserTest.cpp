@@ -322,7 +322,9 @@ TEST_F(ChooserTest, TheFormSaysWhatEachSettingDoesAndWarnsAsAStartWould) {
               "ScanTime 0 without Watch=1: the source folder is scanned over and over without a "
               "pause");
     qobject_cast<QCheckBox*>(form.GetField("Watch"))->setChecked(true);
-    EXPECT_EQ(form.GetWarnings(), "");
+    EXPECT_EQ(form.GetWarnings(),
+              "ScanTime 0 with Watch=1: the source folder is scanned when files arrive, and at "
+              "least once a minute");
     SetText(form, "DestinationPath", "out");
     EXPECT_TRUE(form.GetWarnings().startsWith("DestinationPath \"out\" is a relative path: "))
         << form.GetWarnings().toStdString();
