@@ -86,6 +86,16 @@ double Seconds(Work&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The time work takes to move count fresh files of size bytes from source into an empty
+// destination.
+template <typename Work>
+double SecondsOnFreshFiles(const std::string& source, const std::string& destination, int count,
+                           std::size_t size, Work&& work) {
+    CreateFiles(source, count, size);
+    Recreate(destination);
+    return Seconds(work);
+}
+
 bool Installed(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string folders = path ? path : "/usr/bin:/bin";
@@ -207,35 +217,24 @@ void BM_SmallFilesWithinExt4(benchmark::State& state) {
     const bool rclone = Installed("rclone");
     double cycle = 0, bare = 0, guarded = 0, rsyncTime = 0, rcloneTime = 0;
     for (auto _ : state) {
-        CreateFiles(source, kSmallFiles, 100);
-        Recreate(destination);
-        const double seconds = Seconds([&] { program.Cycle(); });
+        const auto timed = [&](auto&& work) {
+            return SecondsOnFreshFiles(source, destination, kSmallFiles, 100, work);
+        };
+        const double seconds = timed([&] { program.Cycle(); });
         state.SetIterationTime(seconds);
         cycle += seconds;
         if (std::filesystem::directory_iterator(source) != std::filesystem::directory_iterator())
             std::abort();
-
-        CreateFiles(source, kSmallFiles, 100);
-        Recreate(destination);
-        bare += Seconds([&] { BareMove(source, destination); });
-
-        CreateFiles(source, kSmallFiles, 100);
-        Recreate(destination);
-        guarded += Seconds([&] { BareMove(source, destination, true); });
-        if (rsync) {
-            CreateFiles(source, kSmallFiles, 100);
-            Recreate(destination);
-            rsyncTime += Seconds([&] {
+        bare += timed([&] { BareMove(source, destination); });
+        guarded += timed([&] { BareMove(source, destination, true); });
+        if (rsync)
+            rsyncTime += timed([&] {
                 Run({"rsync", "-a", "--remove-source-files", source + "/", destination + "/"});
             });
-        }
-        if (rclone) {
-            CreateFiles(source, kSmallFiles, 100);
-            Recreate(destination);
-            rcloneTime += Seconds([&] {
+        if (rclone)
+            rcloneTime += timed([&] {
                 Run({"rclone", "move", "--config", "/dev/null", source, destination});
             });
-        }
     }
     std::vector<std::pair<std::string, double>> sums = {
         {"cycle_ms", 1000 * cycle},
@@ -257,17 +256,15 @@ void BM_SmallFilesExt4ToTmpfs(benchmark::State& state) {
     Program program(folders.onExt4, "copied", source, destination);
     double cycle = 0, copy = 0;
     for (auto _ : state) {
-        CreateFiles(source, kCopiedSmallFiles, 1024);
-        Recreate(destination);
-        const double seconds = Seconds([&] { program.Cycle(); });
+        const auto timed = [&](auto&& work) {
+            return SecondsOnFreshFiles(source, destination, kCopiedSmallFiles, 1024, work);
+        };
+        const double seconds = timed([&] { program.Cycle(); });
         state.SetIterationTime(seconds);
         cycle += seconds;
         if (std::filesystem::directory_iterator(source) != std::filesystem::directory_iterator())
             std::abort();
-
-        CreateFiles(source, kCopiedSmallFiles, 1024);
-        Recreate(destination);
-        copy += Seconds([&] {
+        copy += timed([&] {
             Run({"cp", "-a", source + "/.", destination + "/"});
             Run({"sync"});
             Run({"find", source, "-mindepth", "1", "-delete"});
