@@ -38,6 +38,11 @@ public:
     bool IsWatchEnabled() const { return m_nWatch != 0; }
     // Wildcards of names that are never moved, even when they match the WildCard.
     const std::vector<std::string>& GetExcludePatterns() const { return m_arrExcludePatterns; }
+    // Files in subfolders of the source move too, into the same subfolders of the destination.
+    bool IsRecursive() const { return m_nRecursive != 0; }
+    // The folder under the destination that a file's modification date names (%Y/%m, say);
+    // empty: the destination itself.
+    std::string GetDestinationSubfolder() const { return m_strDestinationSubfolder; }
     OnConflict GetOnConflict() const { return m_eOnConflict; }
     // A scan that finds nothing to move reports nothing.
     bool IsQuietIdle() const { return m_nQuietIdle != 0; }
@@ -66,13 +71,15 @@ public:
     std::string m_strWildCard;
     std::string m_strLogFileDirectory;
     std::string m_strLogFileName;
-    // LogFileEnabled, Watch and QuietIdle are switches, each kept as the number the file gives
+    // LogFileEnabled, Watch, Recursive and QuietIdle are switches, each kept as the number the file gives
     // (nonzero: on), which --check shows as read.
     std::uint32_t m_nLogFileEnabled = 0;
     std::uint32_t m_nScanTime = 0;
     std::uint32_t m_nSettleTime = 0;
     std::uint32_t m_nWatch = 0;
     std::vector<std::string> m_arrExcludePatterns;
+    std::uint32_t m_nRecursive = 0;
+    std::string m_strDestinationSubfolder;
     OnConflict m_eOnConflict = OnConflict::kReplace;
     std::uint32_t m_nQuietIdle = 0;
     NotifyMode m_eNotify = NotifyMode::kEvery;

@@ -9,6 +9,7 @@
 #include "config/IniLine.h"
 #include "config/ParseUnsigned.h"
 #include "config/Patterns.h"
+#include "config/SubfolderPattern.h"
 #include "platform/FolderSafety.h"
 #include "platform/FullPath.h"
 #include "platform/PathExists.h"
@@ -117,6 +118,7 @@ void WarnSettleTime(const SettingKey& key, const std::string& text, const CSetti
 constexpr char kWatching[] = "watching the source folder";
 constexpr char kQuietIdle[] = "quiet idle";
 constexpr char kLogging[] = "logging";
+constexpr char kRecursive[] = "moving files of subfolders";
 
 // A switch: nonzero turns on what it names.
 template <std::uint32_t CSettings::*number, const char* what>
@@ -212,6 +214,19 @@ constexpr SettingKey kKeys[] = {
      },
      [](const CSettings& settings) { return JoinPatterns(settings.m_arrExcludePatterns); },
      &WarnPatterns},
+    NumberKey<&CSettings::m_nRecursive>("Recursive", "0",
+                                        &WarnAsSwitch<&CSettings::m_nRecursive, kRecursive>),
+    {"DestinationSubfolder", "", true, false,
+     [](const std::string& value, CSettings& settings, std::string& refusal) {
+         settings.m_strDestinationSubfolder = value;
+         if (value.empty() || IsSubfolderPattern(value)) return true;
+         refusal =
+             "DestinationSubfolder must be a relative folder pattern such as %Y/%m, without \"..\" "
+             "or a leading \"/\", whose only % are %Y, %m, %d and %% in the [General] section of "
+             "the configuration file";
+         return false;
+     },
+     [](const CSettings& settings) { return settings.m_strDestinationSubfolder; }, nullptr},
     {"OnConflict", "replace", false, false,
      [](const std::string& value, CSettings& settings, std::string& refusal) {
          return TakeWord("OnConflict", value, kOnConflictWords, settings.m_eOnConflict, refusal);

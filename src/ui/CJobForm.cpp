@@ -62,6 +62,8 @@ const FieldStyle kFieldStyles[] = {
     {"SettleTime", FieldKind::kSeconds, "Move once unchanged for"},
     {"Watch", FieldKind::kSwitch, "Move files as they arrive"},
     {"Exclude", FieldKind::kText, "Never move"},
+    {"Recursive", FieldKind::kSwitch, "Move files of subfolders too"},
+    {"DestinationSubfolder", FieldKind::kText, "Destination subfolder"},
     {"OnConflict", FieldKind::kText, "When the destination has the name"},
     {"QuietIdle", FieldKind::kSwitch, "Quiet when nothing moves"},
     {"Notify", FieldKind::kText, "Notify"},

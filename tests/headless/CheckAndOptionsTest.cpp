@@ -106,6 +106,8 @@ TEST_F(CheckAndOptionsTest, CheckListsFiftyWantedNamesAndTheCountOfTenThousandIn
         "SettleTime=2",
         "Watch=0",
         "Exclude=keep*.txt|*.part",
+        "Recursive=0",
+        "DestinationSubfolder=",
         "OnConflict=skip",
         "QuietIdle=0",
         "Notify=every",
@@ -148,10 +150,10 @@ TEST_F(CheckAndOptionsTest, CheckEscapesNamesAndValues) {
 
     EXPECT_EQ(Run({"--check", "job.ini"}), 0) << m_child->Errors();
     const std::vector<std::string>& lines = m_child->Lines();
-    ASSERT_EQ(lines.size(), 17u + std::size(cases) + 1);
+    ASSERT_EQ(lines.size(), 19u + std::size(cases) + 1);
     EXPECT_EQ(lines[2], "SourcePath=" + m_dir / "in\\\\box");
-    EXPECT_EQ(lines[16], "Files the next scan would move from \"" + m_dir / "in\\\\box\":");
-    std::vector<std::string> listed(lines.begin() + 17, lines.end() - 1);
+    EXPECT_EQ(lines[18], "Files the next scan would move from \"" + m_dir / "in\\\\box\":");
+    std::vector<std::string> listed(lines.begin() + 19, lines.end() - 1);
     std::sort(listed.begin(), listed.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listed, expected);
