@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "mover/FailureReason.h"
+#include "mover/Subfolders.h"
 #include "platform/Files.h"
 #include "platform/PathExists.h"
 #include "platform/SysCalls.h"
@@ -34,7 +35,70 @@ CFolderPair::Reach CFolderPair::Open(const std::string& source, const std::strin
     return SameFolder() ? kDestinationUnreachable : kOpen;
 }
 
+CFolderPair::Below CFolderPair::OpenBelow(CFolderPair& parent, const std::string& name,
+                                          int topDestinationFd) {
+    m_pParent = &parent;
+    m_name = name;
+    m_sourcePromises = parent.m_sourcePromises;
+    m_bDestinationReached = false;
+    m_source = OpenSourceSubfolder(parent.Source(), name, m_error);
+    if (!m_source.IsOpen()) return kRefused;
+    struct stat topDestination;
+    if (Sys().fstat(m_source.Get(), &m_sourceStatus) != 0) {
+        m_error = LastError();
+        return kRefused;
+    }
+    if (Sys().fstat(topDestinationFd, &topDestination) == 0 &&
+        SameFile(m_sourceStatus, topDestination))
+        return kDestinationItself;
+    // A rename cannot leave its file system, and the cycle chose to rename or copy by the
+    // folders it opened.
+    struct stat above;
+    if (Sys().fstat(parent.Source(), &above) == 0 && m_sourceStatus.st_dev != above.st_dev) {
+        m_problem = "It is on another file system than the folder above it";
+        return kRefused;
+    }
+    return kEntered;
+}
+
+bool CFolderPair::ReachDestination() {
+    if (!m_bDestinationTried) {
+        m_bDestinationTried = true;
+        m_bDestinationReached = !m_pParent || OpenDestinationBelow();
+    }
+    return m_bDestinationReached;
+}
+
+bool CFolderPair::OpenDestinationBelow() {
+    if (!m_pParent->ReachDestination()) {
+        m_problem = m_pParent->GetReason();
+        return false;
+    }
+    m_destination = OpenDestinationSubfolder(m_pParent->Destination(), m_name, &m_sourceStatus,
+                                             m_error);
+    struct stat found;
+    if (!m_destination.IsOpen() && m_error == std::errc::not_a_directory &&
+        Sys().fstatat(m_pParent->Destination(), m_name.c_str(), &found, AT_SYMLINK_NOFOLLOW) ==
+            0 &&
+        S_ISLNK(found.st_mode))
+        m_problem = "It is a symbolic link, which is never followed";
+    if (!m_destination.IsOpen()) return false;
+    if (Sys().fstat(m_destination.Get(), &m_destinationStatus) != 0) {
+        m_error = LastError();
+        m_destination.Reset();
+        return false;
+    }
+    if (m_destinationStatus.st_dev != m_pParent->m_destinationStatus.st_dev) {
+        m_problem = "It is on another file system than the folder above it";
+        m_destination.Reset();
+        return false;
+    }
+    m_bothStatted = true;
+    return true;
+}
+
 std::string CFolderPair::GetReason() const {
+    if (!m_problem.empty()) return m_problem;
     if (SameFolder()) return "It is the source folder itself";
     return FolderReason(m_error);
 }

@@ -22,6 +22,22 @@ public:
     // move into it fails.
     Reach Open(const std::string& source, const std::string& destination);
 
+    enum Below {
+        kEntered,
+        kRefused,             // cannot be entered, or is on another file system: GetReason
+        kDestinationItself,   // the destination folder, inside the source: not the source's
+    };
+    // The subfolder name of both folders of parent, which outlives this pair: the source's is
+    // entered now, never through a link; the destination's is made or opened only once a file
+    // is to move into it (ReachDestination). topDestinationFd is the cycle's destination.
+    Below OpenBelow(CFolderPair& parent, const std::string& name, int topDestinationFd);
+
+    // Whether the destination folder is there to move files into: for a subfolder, made with
+    // the folders above it as needed, each mirroring its source folder, and never through a
+    // link. Tried once; false with the reason. The folders of a cycle are always reached: a
+    // destination that is no folder fails each move instead.
+    bool ReachDestination();
+
     // Whether the folders are on two file systems, so that files are copied across; once open.
     bool AcrossFileSystems() const;
 
@@ -43,6 +59,14 @@ public:
 
 private:
     bool SameFolder() const;
+    bool OpenDestinationBelow();
+
+    // For a subfolder: the pair above, and the name of the subfolder in both.
+    CFolderPair* m_pParent = nullptr;
+    std::string m_name;
+    bool m_bDestinationTried = false;
+    bool m_bDestinationReached = true;
+    std::string m_problem;
 
     CFileDescriptor m_source;
     CFileDescriptor m_destination;

@@ -18,6 +18,7 @@
 #include "mover/JournalRecovery.h"
 #include "mover/MoveFileDurably.h"
 #include "mover/PrivateName.h"
+#include "mover/Subfolders.h"
 #include "mover/WantedName.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
@@ -34,10 +35,17 @@ CClaimedSource::Claim ClaimEntry(std::unique_ptr<CClaimedSource>& source,
     return source->Begin(type, settle, movers, failure);
 }
 
-// The subjects of the problems told from one cycle to the next: a file's is its name, which never
-// holds a "/", so the folders' cannot be taken for a file's.
+// The subjects of the problems told from one cycle to the next: a file's is its path under the
+// source, which never begins with a "/", so the folders' cannot be taken for a file's.
 constexpr std::string_view kSourceSubject = "/source";
 constexpr std::string_view kDestinationSubject = "/destination";
+constexpr std::string_view kSourceFolderSubject = "/source/";
+constexpr std::string_view kDestinationFolderSubject = "/destination/";
+
+// A subfolder as the events name it: "a/b", its path under the source and the destination.
+std::string Folder(const std::string& relative) {
+    return relative.substr(0, relative.size() - 1);
+}
 
 // How long a file that keeps changing is passed over before that is said: a minute, or ten
 // settle times, whichever is longer.
@@ -89,20 +97,13 @@ CycleOutcome CScanCycle::Run() {
     // private name, a file copied but its source not yet deleted, a source parked to be deleted.
     CMoveJournal journal;
     const bool copies = folders.AcrossFileSystems();
-    if (OpenJournal(journal) && copies) {
-        RecoveryNotes notes;
-        RecoverJournal(journal, folders, notes);
-        ReportRecovery(notes);
-    }
+    OpenJournal(journal);
     if (!copies) journal.MarkRenaming(folders.Source());
     if (!m_settings.IsQuietIdle()) BeforeEachReport();
-    const bool whole = MoveMatches(folders, {journal.IsOpen() ? &journal : nullptr, copies});
-    // The renames of this cycle become durable together, before the count tells of them.
-    if (m_outcome.moved > 0) {
-        std::error_code unsynced;
-        SyncFolder(folders.Source(), unsynced);
-        SyncFolder(folders.Destination(), unsynced);
-    }
+    const CClaimedSource::Movers movers{journal.IsOpen() ? &journal : nullptr, copies};
+    bool whole = MoveMatches(folders, movers, "");
+    if (whole && m_settings.IsRecursive())
+        whole = MoveSubfolders(folders, movers, "", 1, folders.Destination());
     if (whole) {
         m_pMemory->conflictNotices.EndCycle();
         m_pMemory->unmovableNotices.EndCycle();
@@ -159,20 +160,37 @@ bool CScanCycle::OpenJournal(CMoveJournal& journal) {
     return false;
 }
 
+// What a mover that was killed left half done in these folders is finished or undone first: a
+// copy under a private name, a file copied but its source not yet deleted, a source parked to be
+// deleted.
+void CScanCycle::Recover(CFolderPair& folders, CClaimedSource::Movers movers) {
+    if (!movers.journal || !movers.copies) return;
+    RecoveryNotes notes;
+    RecoverJournal(*movers.journal, folders, notes);
+    ReportRecovery(notes);
+}
+
 // Entries that another mover has claimed, that vanished, that are still settling, that are
 // excluded or that a killed mover had delivered already are passed over like folders: they are
-// not this cycle's to move or to report.
-bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers movers) {
+// not this cycle's to move or to report. The folders' names and syncs are of the source folder,
+// or of the subfolder at relative ("a/b/") under both folders.
+bool CScanCycle::MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers,
+                             const std::string& relative) {
+    m_relative = relative;
+    Recover(folders, movers);
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
+    const int movedBefore = m_outcome.moved;
     CDirectorySearch search;
     std::error_code listing;
-    const bool opened = search.Open(folders.Source(), m_settings.GetSourcePath(),
+    const bool opened = search.Open(folders.Source(), SourcePathOf(relative),
                                     m_settings.GetWildCard(), listing);
-    if (opened && m_pMemory->problems.Clear(kSourceSubject))
+    if (opened && relative.empty() && m_pMemory->problems.Clear(kSourceSubject))
         m_reporter.ReportCleared("The source path \"%s\" is accessible again",
                                  m_settings.GetSourcePath().c_str());
     bool destinationFull = false;
-    while (!m_stop.EndsCycle() && !destinationFull && search.Next(listing)) {
+    bool destinationReached = true;
+    while (!m_stop.EndsCycle() && !destinationFull && destinationReached &&
+           search.Next(listing)) {
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
         if (IsPrivateName(name)) {
@@ -186,6 +204,8 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
         // A mover killed during this very move left its record: what it did is finished, or
         // undone and the file claimed afresh.
         if (claim == CClaimedSource::kClaimed && source->Record().Left()) {
+            destinationReached = ReachDestination(folders, relative);
+            if (!destinationReached) continue;
             RecoveryNotes notes;
             const LeftMove left = RecoverLeft(*source, folders.Destination(), notes);
             ReportRecovery(notes);
@@ -201,6 +221,9 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
             continue;
         }
         if (claim == CClaimedSource::kPassOver) continue;
+        // Every other file of the folder would stay in the source the same way.
+        destinationReached = ReachDestination(folders, relative);
+        if (!destinationReached) continue;
         const bool claimed = claim == CClaimedSource::kClaimed;
         if ((claimed || claim == CClaimedSource::kOtherKind) &&
             KeptAsUnsafe(*source, movers.copies))
@@ -212,14 +235,112 @@ bool CScanCycle::MoveMatches(const CFolderPair& folders, CClaimedSource::Movers 
                                 : MoveOne(folders, *source, claimed, failure);
         destinationFull = !moving && DestinationFull(m_outcome.failures.back().second);
     }
-    // A stop ends the batch too: what it copied and named is delivered.
+    // A stop ends the batch too: what it copied and named is delivered. A batch is of one
+    // destination folder.
     DeliverBatch();
+    m_batch.reset();
     search.Close();
+    // The renames of these folders become durable together, before the count tells of them.
+    if (m_outcome.moved > movedBefore) {
+        std::error_code unsynced;
+        SyncFolder(folders.Source(), unsynced);
+        SyncFolder(folders.Destination(), unsynced);
+    }
     // A folder that cannot be listed, for want of descriptors or a failing disk, must not read
     // as one without files.
+    if (listing && !m_stop.EndsCycle()) {
+        const std::string reason = FolderReason(listing, "reading the folder");
+        if (relative.empty())
+            ReportSourceUnreachable(reason);
+        else
+            ReportFolderNotEntered(relative, reason);
+    }
+    return !m_stop.EndsCycle() && !destinationFull && (!listing || !relative.empty());
+}
+
+// The subfolders of the folders at relative, each entered by its name in the folder above and
+// never through a link (a link moves as one where it matches), its files moved into the same
+// subfolder of the destination, then its own subfolders, down to kMaxFolderDepth. A subfolder
+// that Exclude names stays out with all it holds; one that cannot be entered is said, and the
+// others go on. False when the cycle was cut short.
+bool CScanCycle::MoveSubfolders(CFolderPair& folders, CClaimedSource::Movers movers,
+                                const std::string& relative, int depth, int topDestinationFd) {
+    if (depth > kMaxFolderDepth) return true;
+    CDirectorySearch search;
+    std::error_code listing;
+    search.Open(folders.Source(), SourcePathOf(relative), "*", listing);
+    while (!m_stop.EndsCycle() && search.Next(listing)) {
+        const std::string& name = search.GetFileName();
+        const unsigned char type = search.GetType();
+        if ((type != DT_DIR && type != DT_UNKNOWN) || name == "." || name == ".." ||
+            IsExcludedName(m_settings, name))
+            continue;
+        const std::string below = relative + name + "/";
+        CFolderPair subfolders;
+        const CFolderPair::Below entered = subfolders.OpenBelow(folders, name, topDestinationFd);
+        // An entry of unknown kind could not be looked at: it is gone, or is no folder.
+        if (entered == CFolderPair::kRefused && type == DT_DIR)
+            ReportFolderNotEntered(below, subfolders.GetReason());
+        if (entered != CFolderPair::kEntered) continue;
+        ClearFolderNotEntered(below);
+        if (!MoveMatches(subfolders, movers, below) ||
+            !MoveSubfolders(subfolders, movers, below, depth + 1, topDestinationFd))
+            return false;
+    }
     if (listing && !m_stop.EndsCycle())
-        ReportSourceUnreachable(FolderReason(listing, "reading the folder"));
-    return !m_stop.EndsCycle() && !destinationFull && !listing;
+        ReportFolderNotEntered(relative, FolderReason(listing, "reading the folder"));
+    return !m_stop.EndsCycle();
+}
+
+// The path the events give a folder of the source: the source path, or its subfolder at relative.
+std::string CScanCycle::SourcePathOf(const std::string& relative) const {
+    const std::string source = m_settings.GetSourcePath();
+    return relative.empty() ? source : JoinPath(source, Folder(relative));
+}
+
+// A subfolder's destination is made once a file is to move into it; one that cannot be had (a
+// link or a file in its place, a full disk) keeps every file of the folder in the source.
+bool CScanCycle::ReachDestination(CFolderPair& folders, const std::string& relative) {
+    if (folders.ReachDestination()) {
+        if (!relative.empty() &&
+            m_pMemory->problems.Clear(std::string(kDestinationFolderSubject) + relative))
+            m_reporter.ReportCleared("The folder \"%s\" of the destination path \"%s\" is usable again",
+                                     Folder(relative).c_str(),
+                                     m_settings.GetDestinationPath().c_str());
+        return true;
+    }
+    BeforeEachReport();
+    ReportProblem(std::string(kDestinationFolderSubject) + relative,
+                  CEventReporter::Format("The folder \"%s\" of the destination path \"%s\" "
+                                         "cannot be used; its files stay in the source. I will "
+                                         "try again in %u seconds.",
+                                         Folder(relative).c_str(),
+                                         m_settings.GetDestinationPath().c_str(),
+                                         RetrySeconds()),
+                  folders.GetReason());
+    return false;
+}
+
+void CScanCycle::ReportFolderNotEntered(const std::string& relative, const std::string& reason) {
+    BeforeEachReport();
+    ReportProblem(std::string(kSourceFolderSubject) + relative,
+                  CEventReporter::Format("The folder \"%s\" of the source path \"%s\" is not "
+                                         "entered. I will try again in %u seconds.",
+                                         Folder(relative).c_str(), m_settings.GetSourcePath().c_str(),
+                                         RetrySeconds()),
+                  reason);
+}
+
+void CScanCycle::ClearFolderNotEntered(const std::string& relative) {
+    if (m_pMemory->problems.Clear(std::string(kSourceFolderSubject) + relative)) {
+        BeforeEachReport();
+        m_reporter.ReportCleared("The folder \"%s\" of the source path \"%s\" is entered again",
+                                 Folder(relative).c_str(), m_settings.GetSourcePath().c_str());
+    }
+}
+
+std::string CScanCycle::Shown(const std::string& name) const {
+    return m_relative + name;
 }
 
 // A settling file is looked at again when it may have settled; one that keeps changing for long
@@ -257,7 +378,7 @@ void CScanCycle::PassOver(const std::string& name, const struct stat& status,
     if (waited == 0) return;
     BeforeEachReport();
     m_reporter.ReportWarning("File \"%s\" has waited %ld seconds and is not moved: %s",
-                             name.c_str(), waited, why.c_str());
+                             Shown(name).c_str(), waited, why.c_str());
 }
 
 void CScanCycle::ReportSourceUnreachable(const std::string& reason) {
@@ -325,14 +446,15 @@ void CScanCycle::DeliverBatch() {
 void CScanCycle::ReportAttempt(const CClaimedSource& source) {
     BeforeEachReport();
     m_reporter.ReportInformation("Attempting to move file \"%s\" to \"%s\"",
-                                 source.GetName().c_str(), m_settings.GetDestinationPath().c_str());
+                                 Shown(source.GetName()).c_str(),
+                                 m_settings.GetDestinationPath().c_str());
 }
 
 bool CScanCycle::ReportOutcome(const CFolderPair& folders, const CClaimedSource& source, bool moved,
                                const MoveArrival& arrival, const MoveFailure& failure) {
-    const std::string& name = source.GetName();
+    const std::string name = Shown(source.GetName());
     const std::string destination = m_settings.GetDestinationPath();
-    if (!source.GetPutBackAs().empty()) ReportPutBack({{name, source.GetPutBackAs()}});
+    if (!source.GetPutBackAs().empty()) ReportPutBack({{source.GetName(), source.GetPutBackAs()}});
     if (moved) {
         // A move that failed before tells of its success as of a problem gone.
         const auto report = m_pMemory->problems.Clear(name) ? &CEventReporter::ReportCleared
@@ -340,14 +462,14 @@ bool CScanCycle::ReportOutcome(const CFolderPair& folders, const CClaimedSource&
         (m_reporter.*report)("Successfully moved file \"%s\" to \"%s\"", name.c_str(),
                              destination.c_str());
         // Only OnConflict=rename gives another name; the user must be able to find it.
-        if (arrival.name != name)
+        if (arrival.name != source.GetName())
             m_reporter.ReportInformation("File \"%s\" arrived as \"%s\"", name.c_str(),
-                                         arrival.name.c_str());
+                                         Shown(arrival.name).c_str());
         if (arrival.setIdBitsRefused)
             m_reporter.ReportWarning(
                 "File \"%s\" arrived without its set-user-ID and set-group-ID bits: the "
                 "destination refused them",
-                arrival.name.c_str());
+                Shown(arrival.name).c_str());
         ++m_outcome.moved;
         return true;
     }
@@ -372,12 +494,12 @@ bool CScanCycle::KeptByConflict(const CClaimedSource& source, int destinationFd)
     if (!DestinationKeepsItsFile(m_settings.GetOnConflict(), source.GetName(), source.GetStatus(),
                                  destinationFd))
         return false;
-    if (m_pMemory->conflictNotices.IsNew(source.GetName(),
+    if (m_pMemory->conflictNotices.IsNew(Shown(source.GetName()),
                                          CFileNotices::Stamp::Content(source.GetStatus()))) {
         BeforeEachReport();
         const std::string destination = m_settings.GetDestinationPath();
         m_reporter.ReportWarning("File \"%s\" already exists in \"%s\"; not moved",
-                                 source.GetName().c_str(), destination.c_str());
+                                 Shown(source.GetName()).c_str(), destination.c_str());
     }
     return true;
 }
@@ -391,13 +513,14 @@ bool CScanCycle::KeptAsUnsafe(const CClaimedSource& source, bool copies) {
     const bool linkedSetId = !copies && S_ISREG(status.st_mode) && status.st_nlink > 1 &&
                              (status.st_mode & (S_ISUID | S_ISGID)) != 0;
     if (!otherKind && !linkedSetId) return false;
-    if (!m_pMemory->unmovableNotices.IsNew(source.GetName(), CFileNotices::Stamp::Identity(status)))
+    if (!m_pMemory->unmovableNotices.IsNew(Shown(source.GetName()),
+                                           CFileNotices::Stamp::Identity(status)))
         return true;
     BeforeEachReport();
     m_reporter.ReportWarning(otherKind ? "File \"%s\" is not a regular file or a link; not moved"
                                        : "File \"%s\" is set-user-ID or set-group-ID and has "
                                          "other links; not moved",
-                             source.GetName().c_str());
+                             Shown(source.GetName()).c_str());
     return true;
 }
 
@@ -405,7 +528,7 @@ void CScanCycle::ReportPutBack(const PutBackList& putBack) {
     for (const auto& [name, putAs] : putBack) {
         BeforeEachReport();
         m_reporter.ReportWarning("File \"%s\" could not go back under its name and is now \"%s\"",
-                                 name.c_str(), putAs.c_str());
+                                 Shown(name).c_str(), Shown(putAs).c_str());
     }
 }
 
@@ -415,7 +538,7 @@ void CScanCycle::ReportRecovery(const RecoveryNotes& notes) {
         m_reporter.ReportWarning(
             "The record of an unfinished move of \"%s\" was discarded: it leads outside the "
             "source and destination folders",
-            name.c_str());
+            Shown(name).c_str());
     }
     ReportPutBack(notes.putBack);
 }

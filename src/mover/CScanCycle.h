@@ -51,8 +51,19 @@ public:
 private:
     bool FoldersOnTheirFileSystems(const CFolderPair& folders);
     bool OpenJournal(CMoveJournal& journal);
-    // Moves the matching files; true when it went through them all.
-    bool MoveMatches(const CFolderPair& folders, CClaimedSource::Movers movers);
+    void Recover(CFolderPair& folders, CClaimedSource::Movers movers);
+    // Moves the matching files of the folders, or of their subfolder at relative; true when it
+    // went through them all.
+    bool MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers,
+                     const std::string& relative);
+    bool MoveSubfolders(CFolderPair& folders, CClaimedSource::Movers movers,
+                        const std::string& relative, int depth, int topDestinationFd);
+    std::string SourcePathOf(const std::string& relative) const;
+    bool ReachDestination(CFolderPair& folders, const std::string& relative);
+    void ReportFolderNotEntered(const std::string& relative, const std::string& reason);
+    void ClearFolderNotEntered(const std::string& relative);
+    // A name of the folder being moved as the events give it: its path under the source.
+    std::string Shown(const std::string& name) const;
     // A move into the folders' destination, as the settings and this cycle have it.
     MoveRequest Request(const CFolderPair& folders) const;
     // true when the file moved.
@@ -96,5 +107,7 @@ private:
     const CFolderPair* m_pBatchFolders = nullptr;
     std::vector<std::unique_ptr<CClaimedSource>> m_batched;
     bool m_bLookingReported = false;
+    // The subfolder being moved, "a/b/", under both folders; empty at the top.
+    std::string m_relative;
     CycleOutcome m_outcome;
 };

@@ -206,16 +206,19 @@ bool IsForFolders(const JournalEntry& e, int sourceFd, int destinationFd) {
            IsFolder(destinationFd, e.destinationFolderDev, e.destinationFolderIno);
 }
 
-void RecoverJournal(const CMoveJournal& journal, const CFolderPair& folders, RecoveryNotes& notes) {
-    const Folders both{folders.Source(), folders.SourcePromises(), folders.Destination()};
+// A destination subfolder is reached only for a record of its source folder.
+void RecoverJournal(const CMoveJournal& journal, CFolderPair& folders, RecoveryNotes& notes) {
     journal.TakeLeftRecords([&](CJournalRecord& record) {
         const JournalEntry& left = *record.Left();
-        if (!IsForFolders(left, both.source, both.destination)) {
-            record.Release();  // another job's, for its own mover
+        if (!IsFolder(folders.Source(), left.sourceFolderDev, left.sourceFolderIno) ||
+            !folders.ReachDestination() ||
+            !IsForFolders(left, folders.Source(), folders.Destination())) {
+            record.Release();  // another job's, or another folder's, for its own mover
             return;
         }
         const JournalEntry entry = left;
         record.ClearLeft();
+        const Folders both{folders.Source(), folders.SourcePromises(), folders.Destination()};
         Recover(entry, both, record, notes);
     });
 }

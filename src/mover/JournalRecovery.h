@@ -19,12 +19,13 @@ struct RecoveryNotes {
     std::vector<std::string> discarded;
 };
 
-// Finishes or undoes what killed movers left in the journal for the source folder of folders:
+// Finishes or undoes what killed movers left in the journal for the source folder of folders,
+// the cycle's or a subfolder of it:
 // a copy under a private name is removed; a copy given its name is proven to be the copy, and
 // its source, unchanged, deleted; a source parked under a private name goes back to a visible
 // name. Nothing outside the two folders is touched: records of other source or destination
 // folders are left to their own movers.
-void RecoverJournal(const CMoveJournal& journal, const CFolderPair& folders, RecoveryNotes& notes);
+void RecoverJournal(const CMoveJournal& journal, CFolderPair& folders, RecoveryNotes& notes);
 
 enum class LeftMove {
     kDelivered,         // the source is gone, delivered by the mover that was killed

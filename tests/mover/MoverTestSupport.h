@@ -34,6 +34,10 @@ public:
         m_nQuietIdle = 1;
         return *this;
     }
+    TestSettings& Recursive() {
+        m_nRecursive = 1;
+        return *this;
+    }
 };
 
 struct Event {

@@ -1,0 +1,79 @@
+#include "mover/Subfolders.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/Files.h"
+#include "platform/SysCalls.h"
+
+namespace {
+
+std::error_code LastError() {
+    return std::error_code(errno, std::generic_category());
+}
+
+constexpr int kNoLink = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Readable where it may be; only to work in where it may be entered and written but not read.
+CFileDescriptor OpenFolderToWriteInAt(int parentFd, const std::string& name) {
+    CFileDescriptor fd(Sys().openat(parentFd, name.c_str(), O_RDONLY | kNoLink, 0));
+    if (!fd.IsOpen() && errno == EACCES)
+        fd.Reset(Sys().openat(parentFd, name.c_str(), O_PATH | kNoLink, 0));
+    return fd;
+}
+
+// A folder just made takes the source folder's mode and, for root, its owner and group; only
+// when it is the one this mover made, which no other user could have put in its place.
+void Mirror(int fd, const struct stat& like) {
+    struct stat made;
+    if (Sys().fstat(fd, &made) != 0 || made.st_uid != geteuid()) return;
+    if (geteuid() == 0) Sys().fchown(fd, like.st_uid, like.st_gid);
+    Sys().fchmod(fd, like.st_mode & 07777);
+}
+
+}  // namespace
+
+CFileDescriptor OpenSourceSubfolder(int parentFd, const std::string& name, std::error_code& error) {
+    CFileDescriptor fd(Sys().openat(parentFd, name.c_str(), O_RDONLY | kNoLink, 0));
+    if (!fd.IsOpen()) error = LastError();
+    return fd;
+}
+
+CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
+                                         const struct stat* like, std::error_code& error) {
+    // Private until it is the mirror: nobody else may work in it in between.
+    const bool made = Sys().mkdirat(parentFd, name.c_str(), like ? 0700 : 0777) == 0;
+    if (!made && errno != EEXIST) {
+        error = LastError();
+        return CFileDescriptor();
+    }
+    CFileDescriptor fd = OpenFolderToWriteInAt(parentFd, name);
+    if (!fd.IsOpen()) {
+        error = LastError();
+        return fd;
+    }
+    if (made) {
+        if (like) Mirror(fd.Get(), *like);
+        if (!SyncFolder(parentFd, error)) return CFileDescriptor();
+    }
+    return fd;
+}
+
+CFileDescriptor OpenDestinationPath(int rootFd, const std::string& relative,
+                                    std::error_code& error) {
+    CFileDescriptor folder;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        const int parentFd = folder.IsOpen() ? folder.Get() : rootFd;
+        CFileDescriptor next =
+            OpenDestinationSubfolder(parentFd, relative.substr(start, end - start), nullptr, error);
+        if (!next.IsOpen()) return next;
+        folder = std::move(next);
+        start = end + 1;
+    }
+    return folder;
+}

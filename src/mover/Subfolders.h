@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <system_error>
+
+#include "platform/CFileDescriptor.h"
+
+// The subfolders a mover enters in the source and makes in the destination. Each is opened by
+// its bare name in the folder above, open already, and never through a link: a link planted
+// where a folder is expected is refused, never followed out of the two folders.
+
+// How deep the source's subfolders are entered: a subfolder of the source is at depth 1.
+constexpr int kMaxFolderDepth = 32;
+
+// Opens the subfolder name of the source folder open at parentFd to be listed; closed with the
+// reason in error when it cannot be: ELOOP for a link, ENOTDIR for anything but a folder.
+CFileDescriptor OpenSourceSubfolder(int parentFd, const std::string& name, std::error_code& error);
+
+// Opens the folder name in the destination folder open at parentFd, made first when missing,
+// as a folder to write in. like, when given, is the state of the source folder it mirrors: a
+// folder made gets its mode and, for root, its owner and group. A link or anything but a folder
+// under that name is refused (ELOOP, ENOTDIR), and a folder made is made durable in its parent.
+// Closed with the reason in error when it cannot be had.
+CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
+                                         const struct stat* like, std::error_code& error);
+
+// Opens the relative folder ("2026/03") under the destination folder open at rootFd, level by
+// level as OpenDestinationSubfolder does, each made as a date folder is: with no source to mirror.
+// relative is not empty and has neither an empty part nor "." or "..".
+CFileDescriptor OpenDestinationPath(int rootFd, const std::string& relative,
+                                    std::error_code& error);

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MoverTestSupport.h"
+#include "mover/CScanCycle.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Within one file system the files are renamed, across two they are copied.
+struct FileSystems {
+    const char* label;
+    const char* sourceBase;
+    const char* destinationBase;
+};
+
+const FileSystems kFileSystems[] = {
+    {"WithinExt4", "/tmp", "/tmp"},
+    {"Ext4ToTmpfs", "/tmp", "/dev/shm"},
+};
+
+void MakeFolder(const std::string& path, mode_t mode = 0755) {
+    ASSERT_EQ(mkdir(path.c_str(), mode), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+class RecursiveTest : public ::testing::TestWithParam<FileSystems> {
+protected:
+    RecursiveTest()
+        : m_sourceRoot(GetParam().sourceBase),
+          m_destinationRoot(GetParam().destinationBase),
+          m_source(m_sourceRoot / "in"),
+          m_destination(m_destinationRoot / "out") {
+        MakeFolder(m_source);
+        MakeFolder(m_destination);
+    }
+
+    TestSettings Settings(const std::string& wildcard = "*.txt") const {
+        TestSettings settings(m_source, m_destination, wildcard);
+        settings.Recursive();
+        return settings;
+    }
+
+    std::vector<Event> Moves(const std::vector<std::string>& names) const {
+        std::vector<Event> events{LookingFor("*.txt", m_source)};
+        for (const std::string& name : names) {
+            events.push_back(Attempting(name, m_destination));
+            events.push_back(Moved(name, m_destination));
+        }
+        events.push_back(Count(int(names.size())));
+        return events;
+    }
+
+    TempDir m_sourceRoot;
+    TempDir m_destinationRoot;
+    const std::string m_source;
+    const std::string m_destination;
+};
+
+std::string FileSystemsName(const ::testing::TestParamInfo<FileSystems>& info) {
+    return info.param.label;
+}
+
+// Each file arrives in the same folder under the destination, the folders made as their source
+// folders are (their mode; for root, their owner), the source folders left in place, emptied.
+TEST_P(RecursiveTest, ATreeOfThreeLevelsMovesWithItsFolders) {
+    MakeFolder(m_source + "/a", 0750);
+    MakeFolder(m_source + "/a/b", 0705);
+    MakeFolder(m_source + "/a/b/c");
+    WriteFile(m_source + "/top.txt", "top");
+    WriteFile(m_source + "/a/y.txt", "y");
+    WriteFile(m_source + "/a/keep.dat", "kept");
+    WriteFile(m_source + "/a/b/c/x.txt", "x");
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown((m_source + "/a/b").c_str(), 4321, 4322), 0);
+
+    EXPECT_EQ(RunCycle(Settings()), Moves({"top.txt", "a/y.txt", "a/b/c/x.txt"}));
+
+    EXPECT_EQ(ReadFile(m_destination + "/top.txt"), "top");
+    EXPECT_EQ(ReadFile(m_destination + "/a/y.txt"), "y");
+    EXPECT_EQ(ReadFile(m_destination + "/a/b/c/x.txt"), "x");
+    EXPECT_FALSE(FileExists(m_destination + "/a/keep.dat"));
+    EXPECT_EQ(ListFolder(m_source), std::vector<std::string>{"a"});
+    EXPECT_EQ(ListFolder(m_source + "/a"), (std::vector<std::string>{"b", "keep.dat"}));
+    EXPECT_EQ(ListFolder(m_source + "/a/b/c"), std::vector<std::string>{});
+    struct stat a, b;
+    ASSERT_EQ(stat((m_destination + "/a").c_str(), &a), 0);
+    ASSERT_EQ(stat((m_destination + "/a/b").c_str(), &b), 0);
+    EXPECT_EQ(a.st_mode & 07777, 0750u);
+    EXPECT_EQ(b.st_mode & 07777, 0705u);
+    if (root) {
+        EXPECT_EQ(b.st_uid, 4321u);
+        EXPECT_EQ(b.st_gid, 4322u);
+    }
+}
+
+// Without Recursive, nothing changes: subfolders are not looked into.
+TEST_P(RecursiveTest, WithoutRecursiveSubfoldersStayAsTheyAre) {
+    MakeFolder(m_source + "/a");
+    WriteFile(m_source + "/a/y.txt", "y");
+    WriteFile(m_source + "/top.txt", "top");
+    EXPECT_EQ(RunCycle(TestSettings(m_source, m_destination, "*.txt")), Moves({"top.txt"}));
+    EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{"top.txt"});
+    EXPECT_TRUE(FileExists(m_source + "/a/y.txt"));
+}
+
+// A link to a folder outside the source is never entered; it moves as a link where it matches.
+// A folder that Exclude names stays out with all it holds, and a folder with nothing to move
+// is not made in the destination.
+TEST_P(RecursiveTest, LinksToFoldersAndExcludedFoldersAreNotEntered) {
+    const TempDir outside;
+    WriteFile(outside / "secret.txt", "secret");
+    ASSERT_EQ(symlink(outside.Path().c_str(), (m_source + "/linked.txt").c_str()), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (m_source + "/away").c_str()), 0);
+    MakeFolder(m_source + "/skipped");
+    WriteFile(m_source + "/skipped/inside.txt", "inside");
+    MakeFolder(m_source + "/empty");
+    WriteFile(m_source + "/empty/other.dat", "other");
+    TestSettings settings = Settings();
+    settings.Exclude({"skip*"});
+
+    EXPECT_EQ(RunCycle(settings), Moves({"linked.txt"}));
+
+    EXPECT_TRUE(IsLink(m_destination + "/linked.txt"));
+    EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{"linked.txt"});
+    EXPECT_EQ(ListFolder(outside.Path()), std::vector<std::string>{"secret.txt"});
+    EXPECT_TRUE(FileExists(m_source + "/skipped/inside.txt"));
+    EXPECT_TRUE(IsLink(m_source + "/away"));
+}
+
+// A link or a file where a destination folder is to be made is refused, never followed: the
+// files of that folder stay in the source, said once with the reason, and the rest goes on.
+TEST_P(RecursiveTest, ALinkOrAFileInPlaceOfADestinationFolderKeepsItsFiles) {
+    const TempDir elsewhere;
+    MakeFolder(m_source + "/a");
+    MakeFolder(m_source + "/b");
+    MakeFolder(m_source + "/c");
+    WriteFile(m_source + "/a/x.txt", "x");
+    WriteFile(m_source + "/b/y.txt", "y");
+    WriteFile(m_source + "/c/z.txt", "z");
+    ASSERT_EQ(symlink(elsewhere.Path().c_str(), (m_destination + "/a").c_str()), 0);
+    WriteFile(m_destination + "/b", "a file");
+    TestSettings settings = Settings();
+
+    RecordingReporter reporter;
+    reporter.m_bKeepReasons = true;
+    CScanCycle(settings, reporter).Run();
+
+    EXPECT_EQ(ListFolder(elsewhere.Path()), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(m_destination + "/b"), "a file");
+    EXPECT_TRUE(FileExists(m_source + "/a/x.txt"));
+    EXPECT_TRUE(FileExists(m_source + "/b/y.txt"));
+    EXPECT_EQ(ReadFile(m_destination + "/c/z.txt"), "z");
+    const auto refused = [&](const std::string& folder, const std::string& reason) {
+        return std::vector<Event>{
+            {Warning, "The folder \"" + folder + "\" of the destination path \"" + m_destination +
+                          "\" cannot be used; its files stay in the source. I will try again in 7 "
+                          "seconds."},
+            {Warning, "Reason: " + reason}};
+    };
+    const std::vector<Event> linkRefused =
+        refused("a", "It is a symbolic link, which is never followed");
+    const std::vector<Event> fileRefused = refused("b", "Not a directory (opening the folder)");
+    const auto has = [&](const std::vector<Event>& wanted) {
+        return std::search(reporter.m_events.begin(), reporter.m_events.end(), wanted.begin(),
+                           wanted.end()) != reporter.m_events.end();
+    };
+    EXPECT_TRUE(has(linkRefused)) << testing::PrintToString(reporter.m_events);
+    EXPECT_TRUE(has(fileRefused)) << testing::PrintToString(reporter.m_events);
+}
+
+// Folders deeper than the bound are not entered; down to it, they are.
+TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
+    std::string deepest = m_source;
+    std::string relative;
+    for (int depth = 1; depth <= 33; ++depth) {
+        deepest += "/d";
+        relative += "d/";
+        MakeFolder(deepest);
+        if (depth >= 32) WriteFile(deepest + "/f" + std::to_string(depth) + ".txt", "");
+    }
+    const std::string at32 = relative.substr(0, relative.size() - 2) + "f32.txt";
+    EXPECT_EQ(RunCycle(Settings()), Moves({at32}));
+    EXPECT_TRUE(FileExists(deepest + "/f33.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RecursiveTest, ::testing::ValuesIn(kFileSystems),
+                         FileSystemsName);
+
+}  // namespace
