@@ -332,6 +332,61 @@ INSTANTIATE_TEST_SUITE_P(Moments, LinkCrashTest,
                                     ConflictSuffix(std::get<OnConflict>(info.param));
                          });
 
+// The same moments for files in a subfolder two levels down, each moved into the same subfolder
+// of the destination: what the killed cycle left is found by the folders it was moving between,
+// as at the top.
+class SubfolderCrashTest : public ::testing::TestWithParam<std::tuple<KillPoint, OnConflict>> {
+protected:
+    SubfolderCrashTest() {
+        mkdir(m_source.c_str(), 0755);
+        mkdir((m_source + "/a").c_str(), 0755);
+        mkdir(m_folder.c_str(), 0755);
+        mkdir(m_destination.c_str(), 0755);
+        for (int i = 0; i < 3; ++i) {
+            m_contents.push_back(MakeContent(24 << 20, 20 + i));
+            WriteFile(m_folder + "/large" + std::to_string(i), m_contents.back());
+        }
+    }
+
+    TestSettings Settings() const {
+        return TestSettings(m_source, m_destination, "*")
+            .Conflict(std::get<OnConflict>(GetParam()))
+            .Recursive();
+    }
+
+    TempDir m_sourceRoot{"/dev/shm"};
+    TempDir m_destinationRoot{"/tmp"};
+    const std::string m_source = m_sourceRoot / "in";
+    const std::string m_folder = m_source + "/a/b";
+    const std::string m_destination = m_destinationRoot / "out";
+    std::vector<std::string> m_contents;
+};
+
+TEST_P(SubfolderCrashTest, EveryFileEndsWholeInItsSubfolder) {
+    KillCycleAt(std::get<KillPoint>(GetParam()), Settings());
+    if (HasFatalFailure()) return;
+
+    RunCycle(Settings());
+    EXPECT_EQ(ListFolder(m_folder), std::vector<std::string>{});
+    EXPECT_EQ(ListFolder(m_destination), std::vector<std::string>{"a"});
+    EXPECT_EQ(ListFolder(m_destination + "/a/b"),
+              (std::vector<std::string>{"large0", "large1", "large2"}));
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "large" + std::to_string(i);
+        EXPECT_TRUE(ReadFile(m_destination + "/a/b/" + name) == m_contents[i]) << name;
+    }
+    EXPECT_EQ(ListFolder(CMoveJournal::Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SubfolderCrashTest,
+                         ::testing::Combine(::testing::ValuesIn(kFileKillPoints),
+                                            ::testing::Values(OnConflict::kReplace,
+                                                              OnConflict::kRename)),
+                         [](const auto& info) {
+                             return std::string(std::get<KillPoint>(info.param).label) +
+                                    ConflictSuffix(std::get<OnConflict>(info.param));
+                         });
+
 // A kill after any one system call of a cycle that copies a batch of small files: every call is
 // counted, and the cycle stops after the one numbered g_killAfter.
 int g_killAfter = 0;
