@@ -18,6 +18,7 @@
 #include "mover/ArrivalName.h"
 #include "mover/FailureReason.h"
 #include "mover/MatchingFiles.h"
+#include "mover/Subfolders.h"
 #include "platform/CFileDescriptor.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
@@ -60,6 +61,16 @@ bool PrintWritable(const char* what, const std::string& path) {
     return true;
 }
 
+// The folder under the destination that a file of the source's folder ("a/b/") arrives in:
+// the date folder of its modification time, then that folder; empty for the destination itself.
+std::string ArrivalFolder(const CSettings& settings, const std::string& folder,
+                          const struct stat& status) {
+    const std::string date =
+        DateFolderOf(settings.GetDestinationSubfolder(), status.st_mtim.tv_sec);
+    const std::string below = folder.empty() ? "" : folder.substr(0, folder.size() - 1);
+    return date.empty() || below.empty() ? date + below : date + "/" + below;
+}
+
 // "N file(s)", and when more were found than listed, how many were.
 void PrintCount(long count) {
     if (count > kMaxListedNames)
@@ -80,12 +91,18 @@ void PrintNamesKept(const CSettings& settings) {
                 onConflict == OnConflict::kSkip ? "skip" : "newer",
                 Escaped(settings.GetDestinationPath()).c_str());
     long kept = 0;
-    ForEachMatchingFile(settings, [&](const std::string& name) {
+    ForEachMatchingFile(settings, [&](const MatchingFile& file) {
         struct stat status;
-        if (Sys().fstatat(source.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !DestinationKeepsItsFile(onConflict, name, status, destination.Get()))
+        if (Sys().fstatat(file.folderFd, file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             return;
-        if (kept++ < kMaxListedNames) std::printf("  %s\n", Escaped(name).c_str());
+        std::error_code missing;
+        const CFileDescriptor arrival(OpenFolderPathToList(
+            destination.Get(), ArrivalFolder(settings, file.folder, status), missing));
+        if (!arrival.IsOpen() ||
+            !DestinationKeepsItsFile(onConflict, file.name, status, arrival.Get()))
+            return;
+        if (kept++ < kMaxListedNames)
+            std::printf("  %s\n", Escaped(file.folder + file.name).c_str());
     });
     PrintCount(kept);
 }
@@ -100,8 +117,18 @@ bool PrintNamesToMove(const CSettings& settings) {
     }
     std::printf("Files the next scan would move from \"%s\":\n", Escaped(source).c_str());
     long listed = 0;
-    const long count = ForEachMatchingFile(settings, [&listed](const std::string& name) {
-        if (listed++ < kMaxListedNames) std::printf("  %s\n", Escaped(name).c_str());
+    const long count = ForEachMatchingFile(settings, [&](const MatchingFile& file) {
+        if (listed++ >= kMaxListedNames) return;
+        const std::string name = Escaped(file.folder + file.name);
+        struct stat status;
+        const std::string folder =
+            Sys().fstatat(file.folderFd, file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                ? ArrivalFolder(settings, file.folder, status)
+                : "";
+        if (folder.empty())
+            std::printf("  %s\n", name.c_str());
+        else
+            std::printf("  %s into \"%s\"\n", name.c_str(), Escaped(folder).c_str());
     });
     if (count >= 0) {
         PrintCount(count);

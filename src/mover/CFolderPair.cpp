@@ -41,7 +41,7 @@ CFolderPair::Below CFolderPair::OpenBelow(CFolderPair& parent, const std::string
     m_name = name;
     m_sourcePromises = parent.m_sourcePromises;
     m_bDestinationReached = false;
-    m_source = OpenSourceSubfolder(parent.Source(), name, m_error);
+    m_source = OpenSubfolderToList(parent.Source(), name, m_error);
     if (!m_source.IsOpen()) return kRefused;
     struct stat topDestination;
     if (Sys().fstat(m_source.Get(), &m_sourceStatus) != 0) {
@@ -61,27 +61,37 @@ CFolderPair::Below CFolderPair::OpenBelow(CFolderPair& parent, const std::string
     return kEntered;
 }
 
-bool CFolderPair::ReachDestination() {
-    if (!m_bDestinationTried) {
-        m_bDestinationTried = true;
-        m_bDestinationReached = !m_pParent || OpenDestinationBelow();
+bool CFolderPair::ReachDestination(const std::string& dateFolder) {
+    if (m_bDestinationTried && dateFolder == m_dateFolder) return m_bDestinationReached;
+    m_bDestinationTried = true;
+    m_dateFolder = dateFolder;
+    m_dated.Reset();
+    if (m_pParent) {
+        m_problem.clear();
+        m_error.clear();
+        m_bDestinationReached = OpenDestinationBelow(dateFolder);
+    } else if (!dateFolder.empty() && m_destination.IsOpen()) {
+        std::error_code error;
+        m_dated = OpenDestinationPath(m_destination.Get(), dateFolder, error);
+        m_bDestinationReached = m_dated.IsOpen();
+        if (!m_bDestinationReached) m_error = error;
+    } else {
+        // The cycle's destination, or the reason it could not be opened, stays as Open left it.
+        m_bDestinationReached = dateFolder.empty();
     }
+    if (m_error == std::errc::too_many_symbolic_link_levels)
+        m_problem = "A symbolic link is in its place, which is never followed";
     return m_bDestinationReached;
 }
 
-bool CFolderPair::OpenDestinationBelow() {
-    if (!m_pParent->ReachDestination()) {
+bool CFolderPair::OpenDestinationBelow(const std::string& dateFolder) {
+    m_destination.Reset();
+    if (!m_pParent->ReachDestination(dateFolder)) {
         m_problem = m_pParent->GetReason();
         return false;
     }
     m_destination = OpenDestinationSubfolder(m_pParent->Destination(), m_name, &m_sourceStatus,
                                              m_error);
-    struct stat found;
-    if (!m_destination.IsOpen() && m_error == std::errc::not_a_directory &&
-        Sys().fstatat(m_pParent->Destination(), m_name.c_str(), &found, AT_SYMLINK_NOFOLLOW) ==
-            0 &&
-        S_ISLNK(found.st_mode))
-        m_problem = "It is a symbolic link, which is never followed";
     if (!m_destination.IsOpen()) return false;
     if (Sys().fstat(m_destination.Get(), &m_destinationStatus) != 0) {
         m_error = LastError();

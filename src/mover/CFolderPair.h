@@ -32,11 +32,17 @@ public:
     // is to move into it (ReachDestination). topDestinationFd is the cycle's destination.
     Below OpenBelow(CFolderPair& parent, const std::string& name, int topDestinationFd);
 
-    // Whether the destination folder is there to move files into: for a subfolder, made with
-    // the folders above it as needed, each mirroring its source folder, and never through a
-    // link. Tried once; false with the reason. The folders of a cycle are always reached: a
-    // destination that is no folder fails each move instead.
-    bool ReachDestination();
+    // Whether the destination folder is there to move files into: under the date folder
+    // dateFolder ("2026/03"; empty: none) of the cycle's destination, made as needed, then for a
+    // subfolder the folders above it, each mirroring its source folder, and never through a
+    // link. Tried once for each date folder in turn; false with the reason. The folders of a
+    // cycle without a date folder are always reached: a destination that is no folder fails
+    // each move instead.
+    bool ReachDestination(const std::string& dateFolder);
+    // Whether the destination was reached, or tried, for dateFolder last.
+    bool TriedFor(const std::string& dateFolder) const {
+        return m_bDestinationTried && dateFolder == m_dateFolder;
+    }
 
     // Whether the folders are on two file systems, so that files are copied across; once open.
     bool AcrossFileSystems() const;
@@ -51,7 +57,11 @@ public:
     int Source() const { return m_source.Get(); }
     // What the source folder's file system promises; once open.
     Promises SourcePromises() const { return m_sourcePromises; }
-    int Destination() const { return m_destination.Get(); }
+    // The destination folder as last reached; at first, and for the folders of the cycle without
+    // a date folder, the cycle's destination.
+    int Destination() const {
+        return m_pParent || m_dateFolder.empty() ? m_destination.Get() : m_dated.Get();
+    }
 
     // Why the folder that Open found unreachable, or the destination that it could not open,
     // cannot be used: "Permission denied (opening the folder)".
@@ -59,13 +69,16 @@ public:
 
 private:
     bool SameFolder() const;
-    bool OpenDestinationBelow();
+    bool OpenDestinationBelow(const std::string& dateFolder);
 
     // For a subfolder: the pair above, and the name of the subfolder in both.
     CFolderPair* m_pParent = nullptr;
     std::string m_name;
     bool m_bDestinationTried = false;
     bool m_bDestinationReached = true;
+    std::string m_dateFolder;
+    // For the folders of the cycle: the date folder under the destination last reached.
+    CFileDescriptor m_dated;
     std::string m_problem;
 
     CFileDescriptor m_source;

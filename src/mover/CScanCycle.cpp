@@ -101,9 +101,10 @@ CycleOutcome CScanCycle::Run() {
     if (!copies) journal.MarkRenaming(folders.Source());
     if (!m_settings.IsQuietIdle()) BeforeEachReport();
     const CClaimedSource::Movers movers{journal.IsOpen() ? &journal : nullptr, copies};
+    const int destinationFd = folders.Destination();
     bool whole = MoveMatches(folders, movers, "");
     if (whole && m_settings.IsRecursive())
-        whole = MoveSubfolders(folders, movers, "", 1, folders.Destination());
+        whole = MoveSubfolders(folders, movers, "", 1, destinationFd);
     if (whole) {
         m_pMemory->conflictNotices.EndCycle();
         m_pMemory->unmovableNotices.EndCycle();
@@ -166,7 +167,7 @@ bool CScanCycle::OpenJournal(CMoveJournal& journal) {
 void CScanCycle::Recover(CFolderPair& folders, CClaimedSource::Movers movers) {
     if (!movers.journal || !movers.copies) return;
     RecoveryNotes notes;
-    RecoverJournal(*movers.journal, folders, notes);
+    RecoverJournal(*movers.journal, folders, m_settings.GetDestinationSubfolder(), notes);
     ReportRecovery(notes);
 }
 
@@ -179,7 +180,7 @@ bool CScanCycle::MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers
     m_relative = relative;
     Recover(folders, movers);
     const CClaimedSource::Settle settle{&m_pMemory->settling, m_settings.GetSettleTime()};
-    const int movedBefore = m_outcome.moved;
+    m_movedBeforeFolder = m_outcome.moved;
     CDirectorySearch search;
     std::error_code listing;
     const bool opened = search.Open(folders.Source(), SourcePathOf(relative),
@@ -188,9 +189,7 @@ bool CScanCycle::MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers
         m_reporter.ReportCleared("The source path \"%s\" is accessible again",
                                  m_settings.GetSourcePath().c_str());
     bool destinationFull = false;
-    bool destinationReached = true;
-    while (!m_stop.EndsCycle() && !destinationFull && destinationReached &&
-           search.Next(listing)) {
+    while (!m_stop.EndsCycle() && !destinationFull && search.Next(listing)) {
         const std::string& name = search.GetFileName();
         if (search.IsDirectory() || IsExcludedName(m_settings, name)) continue;
         if (IsPrivateName(name)) {
@@ -204,8 +203,7 @@ bool CScanCycle::MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers
         // A mover killed during this very move left its record: what it did is finished, or
         // undone and the file claimed afresh.
         if (claim == CClaimedSource::kClaimed && source->Record().Left()) {
-            destinationReached = ReachDestination(folders, relative);
-            if (!destinationReached) continue;
+            if (!ReachDestination(folders, relative, source->GetStatus())) continue;
             RecoveryNotes notes;
             const LeftMove left = RecoverLeft(*source, folders.Destination(), notes);
             ReportRecovery(notes);
@@ -221,9 +219,7 @@ bool CScanCycle::MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers
             continue;
         }
         if (claim == CClaimedSource::kPassOver) continue;
-        // Every other file of the folder would stay in the source the same way.
-        destinationReached = ReachDestination(folders, relative);
-        if (!destinationReached) continue;
+        if (!ReachDestination(folders, relative, source->GetStatus())) continue;
         const bool claimed = claim == CClaimedSource::kClaimed;
         if ((claimed || claim == CClaimedSource::kOtherKind) &&
             KeptAsUnsafe(*source, movers.copies))
@@ -241,7 +237,7 @@ bool CScanCycle::MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers
     m_batch.reset();
     search.Close();
     // The renames of these folders become durable together, before the count tells of them.
-    if (m_outcome.moved > movedBefore) {
+    if (m_outcome.moved > m_movedBeforeFolder) {
         std::error_code unsynced;
         SyncFolder(folders.Source(), unsynced);
         SyncFolder(folders.Destination(), unsynced);
@@ -272,9 +268,7 @@ bool CScanCycle::MoveSubfolders(CFolderPair& folders, CClaimedSource::Movers mov
     while (!m_stop.EndsCycle() && search.Next(listing)) {
         const std::string& name = search.GetFileName();
         const unsigned char type = search.GetType();
-        if ((type != DT_DIR && type != DT_UNKNOWN) || name == "." || name == ".." ||
-            IsExcludedName(m_settings, name))
-            continue;
+        if (!IsFolderToEnter(m_settings, name, type)) continue;
         const std::string below = relative + name + "/";
         CFolderPair subfolders;
         const CFolderPair::Below entered = subfolders.OpenBelow(folders, name, topDestinationFd);
@@ -298,24 +292,38 @@ std::string CScanCycle::SourcePathOf(const std::string& relative) const {
     return relative.empty() ? source : JoinPath(source, Folder(relative));
 }
 
-// A subfolder's destination is made once a file is to move into it; one that cannot be had (a
-// link or a file in its place, a full disk) keeps every file of the folder in the source.
-bool CScanCycle::ReachDestination(CFolderPair& folders, const std::string& relative) {
-    if (folders.ReachDestination()) {
-        if (!relative.empty() &&
-            m_pMemory->problems.Clear(std::string(kDestinationFolderSubject) + relative))
-            m_reporter.ReportCleared("The folder \"%s\" of the destination path \"%s\" is usable again",
-                                     Folder(relative).c_str(),
-                                     m_settings.GetDestinationPath().c_str());
+// A file's destination folder is made once a file is to move into it: the subfolder at relative,
+// under the date folder of the file's modification time where DestinationSubfolder names one.
+// One that cannot be had (a link or a file in its place, a full disk) keeps the files that go
+// there in the source, said once. The batch under way is of the folder it leaves.
+bool CScanCycle::ReachDestination(CFolderPair& folders, const std::string& relative,
+                                  const struct stat& file) {
+    const std::string dateFolder =
+        DateFolderOf(m_settings.GetDestinationSubfolder(), file.st_mtim.tv_sec);
+    if (folders.TriedFor(dateFolder)) return folders.ReachDestination(dateFolder);
+    DeliverBatch();
+    m_batch.reset();
+    std::error_code unsynced;
+    if (m_outcome.moved > m_movedBeforeFolder) SyncFolder(folders.Destination(), unsynced);
+    m_movedBeforeFolder = m_outcome.moved;
+    std::string folder = dateFolder;
+    if (!relative.empty()) folder += (folder.empty() ? "" : "/") + Folder(relative);
+    const std::string subject = std::string(kDestinationFolderSubject) + folder;
+    if (folders.ReachDestination(dateFolder)) {
+        if (!folder.empty() && m_pMemory->problems.Clear(subject))
+            m_reporter.ReportCleared(
+                "The folder \"%s\" of the destination path \"%s\" is usable again",
+                folder.c_str(), m_settings.GetDestinationPath().c_str());
         return true;
     }
+    // Files of other dates between them have the folder tried again, but said once.
+    if (!m_refusedFolders.insert(subject).second) return false;
     BeforeEachReport();
-    ReportProblem(std::string(kDestinationFolderSubject) + relative,
+    ReportProblem(subject,
                   CEventReporter::Format("The folder \"%s\" of the destination path \"%s\" "
                                          "cannot be used; its files stay in the source. I will "
                                          "try again in %u seconds.",
-                                         Folder(relative).c_str(),
-                                         m_settings.GetDestinationPath().c_str(),
+                                         folder.c_str(), m_settings.GetDestinationPath().c_str(),
                                          RetrySeconds()),
                   folders.GetReason());
     return false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,7 +60,8 @@ private:
     bool MoveSubfolders(CFolderPair& folders, CClaimedSource::Movers movers,
                         const std::string& relative, int depth, int topDestinationFd);
     std::string SourcePathOf(const std::string& relative) const;
-    bool ReachDestination(CFolderPair& folders, const std::string& relative);
+    bool ReachDestination(CFolderPair& folders, const std::string& relative,
+                          const struct stat& file);
     void ReportFolderNotEntered(const std::string& relative, const std::string& reason);
     void ClearFolderNotEntered(const std::string& relative);
     // A name of the folder being moved as the events give it: its path under the source.
@@ -109,5 +111,9 @@ private:
     bool m_bLookingReported = false;
     // The subfolder being moved, "a/b/", under both folders; empty at the top.
     std::string m_relative;
+    // The count of moves when the destination folder being moved into was reached.
+    int m_movedBeforeFolder = 0;
+    // The destination folders this cycle could not use, by their subjects.
+    std::set<std::string> m_refusedFolders;
     CycleOutcome m_outcome;
 };

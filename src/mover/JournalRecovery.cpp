@@ -11,6 +11,7 @@
 #include "mover/CDeliveredCopy.h"
 #include "mover/CFolderPair.h"
 #include "mover/PrivateName.h"
+#include "mover/Subfolders.h"
 #include "platform/FileSystemPromises.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
@@ -207,11 +208,12 @@ bool IsForFolders(const JournalEntry& e, int sourceFd, int destinationFd) {
 }
 
 // A destination subfolder is reached only for a record of its source folder.
-void RecoverJournal(const CMoveJournal& journal, CFolderPair& folders, RecoveryNotes& notes) {
+void RecoverJournal(const CMoveJournal& journal, CFolderPair& folders,
+                    const std::string& dateFolderPattern, RecoveryNotes& notes) {
     journal.TakeLeftRecords([&](CJournalRecord& record) {
         const JournalEntry& left = *record.Left();
         if (!IsFolder(folders.Source(), left.sourceFolderDev, left.sourceFolderIno) ||
-            !folders.ReachDestination() ||
+            !folders.ReachDestination(DateFolderOf(dateFolderPattern, std::time_t(left.mtimeSec))) ||
             !IsForFolders(left, folders.Source(), folders.Destination())) {
             record.Release();  // another job's, or another folder's, for its own mover
             return;

@@ -25,7 +25,10 @@ struct RecoveryNotes {
 // its source, unchanged, deleted; a source parked under a private name goes back to a visible
 // name. Nothing outside the two folders is touched: records of other source or destination
 // folders are left to their own movers.
-void RecoverJournal(const CMoveJournal& journal, CFolderPair& folders, RecoveryNotes& notes);
+// dateFolderPattern is DestinationSubfolder's: a record's destination is the date folder of the
+// source's recorded modification time.
+void RecoverJournal(const CMoveJournal& journal, CFolderPair& folders,
+                    const std::string& dateFolderPattern, RecoveryNotes& notes);
 
 enum class LeftMove {
     kDelivered,         // the source is gone, delivered by the mover that was killed

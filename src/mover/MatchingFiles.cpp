@@ -2,23 +2,48 @@
 
 #include "config/CSettings.h"
 #include "mover/CDirectorySearch.h"
+#include "mover/Subfolders.h"
 #include "mover/WantedName.h"
 #include "platform/CFileDescriptor.h"
 #include "platform/Files.h"
 
-long ForEachMatchingFile(const CSettings& settings,
-                         const std::function<void(const std::string& name)>& take) {
-    const std::string source = settings.GetSourcePath();
-    const CFileDescriptor folder(OpenFolderToList(source));
-    if (!folder.IsOpen()) return -1;
-    long count = 0;
+namespace {
+
+// The matches of the folder open at folderFd, at folder under the source, then of its
+// subfolders down to the cycle's depth; false when the folder cannot be read.
+bool ForEachMatchIn(const CSettings& settings, int folderFd, const std::string& folder, int depth,
+                    const std::function<void(const MatchingFile& file)>& take, long& count) {
+    const std::string path =
+        folder.empty() ? settings.GetSourcePath()
+                       : JoinPath(settings.GetSourcePath(), folder.substr(0, folder.size() - 1));
     CDirectorySearch search;
     std::error_code listing;
-    search.Open(folder.Get(), source, settings.GetWildCard(), listing);
+    search.Open(folderFd, path, settings.GetWildCard(), listing);
     while (search.Next(listing)) {
         if (search.IsDirectory() || IsExcludedName(settings, search.GetFileName())) continue;
-        take(search.GetFileName());
+        take({folderFd, folder, search.GetFileName()});
         ++count;
     }
-    return listing ? -1 : count;
+    if (listing) return false;
+    if (!settings.IsRecursive() || depth == kMaxFolderDepth) return true;
+    search.Open(folderFd, path, "*", listing);
+    while (search.Next(listing)) {
+        const std::string& name = search.GetFileName();
+        if (!IsFolderToEnter(settings, name, search.GetType())) continue;
+        std::error_code unentered;
+        const CFileDescriptor below = OpenSubfolderToList(folderFd, name, unentered);
+        if (below.IsOpen())
+            ForEachMatchIn(settings, below.Get(), folder + name + "/", depth + 1, take, count);
+    }
+    return true;
+}
+
+}  // namespace
+
+long ForEachMatchingFile(const CSettings& settings,
+                         const std::function<void(const MatchingFile& file)>& take) {
+    const CFileDescriptor source(OpenFolderToList(settings.GetSourcePath()));
+    if (!source.IsOpen()) return -1;
+    long count = 0;
+    return ForEachMatchIn(settings, source.Get(), "", 0, take, count) ? count : -1;
 }

@@ -1,11 +1,14 @@
 #include "mover/Subfolders.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "config/SubfolderPattern.h"
+#include "mover/WantedName.h"
 #include "platform/Files.h"
 #include "platform/SysCalls.h"
 
@@ -36,10 +39,28 @@ void Mirror(int fd, const struct stat& like) {
 
 }  // namespace
 
-CFileDescriptor OpenSourceSubfolder(int parentFd, const std::string& name, std::error_code& error) {
+bool IsFolderToEnter(const CSettings& settings, const std::string& name, unsigned char type) {
+    return (type == DT_DIR || type == DT_UNKNOWN) && name != "." && name != ".." &&
+           !IsExcludedName(settings, name);
+}
+
+CFileDescriptor OpenSubfolderToList(int parentFd, const std::string& name, std::error_code& error) {
     CFileDescriptor fd(Sys().openat(parentFd, name.c_str(), O_RDONLY | kNoLink, 0));
     if (!fd.IsOpen()) error = LastError();
     return fd;
+}
+
+CFileDescriptor OpenFolderPathToList(int rootFd, const std::string& relative,
+                                     std::error_code& error) {
+    CFileDescriptor folder(Sys().openat(rootFd, ".", O_RDONLY | kNoLink, 0));
+    if (!folder.IsOpen()) error = LastError();
+    std::size_t start = 0;
+    while (folder.IsOpen() && start < relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        folder = OpenSubfolderToList(folder.Get(), relative.substr(start, end - start), error);
+        start = end + 1;
+    }
+    return folder;
 }
 
 CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
@@ -53,6 +74,11 @@ CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
     CFileDescriptor fd = OpenFolderToWriteInAt(parentFd, name);
     if (!fd.IsOpen()) {
         error = LastError();
+        struct stat found;
+        if (error == std::errc::not_a_directory &&
+            Sys().fstatat(parentFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(found.st_mode))
+            error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
         return fd;
     }
     if (made) {
@@ -60,6 +86,13 @@ CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
         if (!SyncFolder(parentFd, error)) return CFileDescriptor();
     }
     return fd;
+}
+
+std::string DateFolderOf(const std::string& pattern, std::time_t modified) {
+    if (pattern.empty()) return "";
+    std::tm local{};
+    localtime_r(&modified, &local);
+    return ExpandSubfolderPattern(pattern, local);
 }
 
 CFileDescriptor OpenDestinationPath(int rootFd, const std::string& relative,

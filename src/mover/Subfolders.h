@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 #include <system_error>
 
@@ -14,17 +15,33 @@
 // How deep the source's subfolders are entered: a subfolder of the source is at depth 1.
 constexpr int kMaxFolderDepth = 32;
 
-// Opens the subfolder name of the source folder open at parentFd to be listed; closed with the
-// reason in error when it cannot be: ELOOP for a link, ENOTDIR for anything but a folder.
-CFileDescriptor OpenSourceSubfolder(int parentFd, const std::string& name, std::error_code& error);
+class CSettings;
+
+// Whether a walk of the source enters its entry name, of the kind type as the listing tells it
+// (DT_UNKNOWN: it could not be looked at): a folder, neither "." nor "..", that Exclude does not
+// name.
+bool IsFolderToEnter(const CSettings& settings, const std::string& name, unsigned char type);
+
+// Opens the subfolder name of the folder open at parentFd to be listed; closed with the reason
+// in error when it cannot be: ENOTDIR for a link or anything but a folder.
+CFileDescriptor OpenSubfolderToList(int parentFd, const std::string& name, std::error_code& error);
+
+// Opens the folder at relative ("2024/03/a/b/"; empty: rootFd's own) under the folder open at
+// rootFd to be listed, level by level as OpenSubfolderToList does, making nothing.
+CFileDescriptor OpenFolderPathToList(int rootFd, const std::string& relative,
+                                     std::error_code& error);
 
 // Opens the folder name in the destination folder open at parentFd, made first when missing,
 // as a folder to write in. like, when given, is the state of the source folder it mirrors: a
 // folder made gets its mode and, for root, its owner and group. A link or anything but a folder
-// under that name is refused (ELOOP, ENOTDIR), and a folder made is made durable in its parent.
+// under that name is refused (ELOOP for a link, ENOTDIR), and a folder made is made durable in its parent.
 // Closed with the reason in error when it cannot be had.
 CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
                                          const struct stat* like, std::error_code& error);
+
+// The folder under the destination that DestinationSubfolder's pattern names for a file
+// modified at modified, in local time; empty for an empty pattern.
+std::string DateFolderOf(const std::string& pattern, std::time_t modified);
 
 // Opens the relative folder ("2026/03") under the destination folder open at rootFd, level by
 // level as OpenDestinationSubfolder does, each made as a date folder is: with no source to mirror.

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,78 @@ TEST(HeadlessRecursiveTest, MovesATreeButNeitherLinkedNorExcludedFolders) {
     EXPECT_FALSE(FileExists(destination + "/skipped"));
     EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
     EXPECT_FALSE(FileExists(destination + "/away"));
+}
+
+// A date folder from a set modification time: the file arrives under DestinationSubfolder's
+// folder for that date, and the start names no key as unknown.
+TEST(HeadlessRecursiveTest, MovesIntoTheDateFolderOfTheModificationTime) {
+    TempDir home;
+    const std::string source = home / "in", destination = home / "out";
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(destination.c_str(), 0755), 0);
+    WriteFile(source + "/scan.txt", "scan");
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 15;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&local), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (source + "/scan.txt").c_str(), times, 0), 0);
+    WriteFile(home / "move.ini", "[General]\nSourcePath=" + source +
+                                     "\nDestinationPath=" + destination +
+                                     "\nWildCard=*.txt\nScanTime=3600\nSettleTime=0\n"
+                                     "DestinationSubfolder=%Y/%m-%d\n");
+
+    ChildProcess program({SORVANE_BINARY, "move.ini"}, home.Path(),
+                         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
+    const std::size_t events = 6 + 1 + 2 + 1;
+    EXPECT_EQ(program.WaitForLines(events).size(), events) << program.Errors();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+    std::vector<std::string> lines;
+    for (const std::string& line : program.Lines()) lines.push_back(LabelAndText(line));
+    ASSERT_GE(lines.size(), events);
+    EXPECT_EQ(lines[events - 1], "Information 1 file(s) moved");
+    EXPECT_EQ(ReadFile(destination + "/2024/03-15/scan.txt"), "scan");
+    EXPECT_FALSE(FileExists(source + "/scan.txt"));
+}
+
+// --check lists the files of the subfolders by their paths under the source, each with the
+// folder under the destination it would arrive in.
+TEST(HeadlessRecursiveTest, CheckSaysWhereEachFileWouldGo) {
+    TempDir home;
+    const std::string source = home / "in", destination = home / "out";
+    for (const std::string& folder : {source, source + "/a", source + "/a/b", destination})
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+    std::tm local{};
+    local.tm_year = 2022 - 1900;
+    local.tm_mon = 6;
+    local.tm_mday = 1;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&local), 0}};
+    for (const std::string& file : {source + "/top.txt", source + "/a/b/x.txt"}) {
+        WriteFile(file, "");
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+    WriteFile(home / "move.ini", "[General]\nSourcePath=" + source +
+                                     "\nDestinationPath=" + destination +
+                                     "\nWildCard=*.txt\nScanTime=60\nRecursive=1\n"
+                                     "DestinationSubfolder=%Y-%m\n");
+
+    ChildProcess check({SORVANE_BINARY, "--check", "move.ini"}, home.Path(), {"LC_ALL=C"});
+    EXPECT_EQ(check.Wait(), 0) << check.Errors();
+    std::vector<std::string> lines = check.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    std::vector<std::string> listed(lines.end() - 3, lines.end() - 1);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"  a/b/x.txt into \"2022-07/a/b\"",
+                                                "  top.txt into \"2022-07\""}));
+    EXPECT_EQ(lines.back(), "2 file(s)");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "DestinationSubfolder=%Y-%m"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Recursive=1"), lines.end());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ public:
 
     void Recover() {
         RecoveryNotes notes;
-        RecoverJournal(m_journal, m_folders, notes);
+        RecoverJournal(m_journal, m_folders, "", notes);
         EXPECT_TRUE(notes.putBack.empty());
         EXPECT_TRUE(notes.discarded.empty());
     }
@@ -239,7 +239,7 @@ TEST_P(DamagedRecordTest, IsNotFollowedOutsideTheFolders) {
     record.Release();  // as a kill leaves it
 
     RecoveryNotes notes;
-    RecoverJournal(fixture.m_journal, fixture.m_folders, notes);
+    RecoverJournal(fixture.m_journal, fixture.m_folders, "", notes);
 
     EXPECT_EQ(notes.discarded, damaged.otherDestination ? std::vector<std::string>{}
                                                         : std::vector<std::string>{e.sourceName});

@@ -38,6 +38,10 @@ public:
         m_nRecursive = 1;
         return *this;
     }
+    TestSettings& DestinationSubfolder(std::string pattern) {
+        m_strDestinationSubfolder = std::move(pattern);
+        return *this;
+    }
 };
 
 struct Event {

@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -169,7 +172,7 @@ TEST_P(RecursiveTest, ALinkOrAFileInPlaceOfADestinationFolderKeepsItsFiles) {
             {Warning, "Reason: " + reason}};
     };
     const std::vector<Event> linkRefused =
-        refused("a", "It is a symbolic link, which is never followed");
+        refused("a", "A symbolic link is in its place, which is never followed");
     const std::vector<Event> fileRefused = refused("b", "Not a directory (opening the folder)");
     const auto has = [&](const std::vector<Event>& wanted) {
         return std::search(reporter.m_events.begin(), reporter.m_events.end(), wanted.begin(),
@@ -192,6 +195,70 @@ TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
     const std::string at32 = relative.substr(0, relative.size() - 2) + "f32.txt";
     EXPECT_EQ(RunCycle(Settings()), Moves({at32}));
     EXPECT_TRUE(FileExists(deepest + "/f33.txt"));
+}
+
+// Sets the modification time of the file at path to noon of that day, local time.
+void SetModified(const std::string& path, int year, int month, int day) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&local), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Each file goes into the date folder of its modification time, its subfolder under it; the
+// events name the file as without date folders.
+TEST_P(RecursiveTest, DateFoldersFollowEachFilesModificationTime) {
+    MakeFolder(m_source + "/a", 0750);
+    WriteFile(m_source + "/x.txt", "x");
+    WriteFile(m_source + "/a/y.txt", "y");
+    SetModified(m_source + "/x.txt", 2024, 2, 10);
+    SetModified(m_source + "/a/y.txt", 2025, 11, 30);
+    TestSettings settings = Settings();
+    settings.DestinationSubfolder("%Y/%m");
+
+    EXPECT_EQ(RunCycle(settings), Moves({"x.txt", "a/y.txt"}));
+
+    EXPECT_EQ(ReadFile(m_destination + "/2024/02/x.txt"), "x");
+    EXPECT_EQ(ReadFile(m_destination + "/2025/11/a/y.txt"), "y");
+    EXPECT_EQ(ListFolder(m_destination), (std::vector<std::string>{"2024", "2025"}));
+    struct stat a;
+    ASSERT_EQ(stat((m_destination + "/2025/11/a").c_str(), &a), 0);
+    EXPECT_EQ(a.st_mode & 07777, 0750u);
+}
+
+// Files of one folder with different dates each reach their own date folder, also when they
+// wait in one batch of copies; a link where a date folder is to be made keeps its files in the
+// source, and never leads them elsewhere.
+TEST_P(RecursiveTest, ALinkInPlaceOfADateFolderKeepsItsFiles) {
+    const TempDir elsewhere;
+    for (int day = 1; day <= 4; ++day) {
+        const std::string name = m_source + "/f" + std::to_string(day) + ".txt";
+        WriteFile(name, std::to_string(day));
+        SetModified(name, 2023, day % 2 ? 5 : 6, day);
+    }
+    ASSERT_EQ(mkdir((m_destination + "/2023-06").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(elsewhere.Path().c_str(), (m_destination + "/2023-06/x").c_str()), 0);
+    TestSettings settings(m_source, m_destination, "*.txt");
+    settings.DestinationSubfolder("%Y-%m/x");
+
+    RecordingReporter reporter;
+    CScanCycle(settings, reporter).Run();
+
+    EXPECT_EQ(ListFolder(m_destination + "/2023-05/x"),
+              (std::vector<std::string>{"f1.txt", "f3.txt"}));
+    EXPECT_EQ(ListFolder(m_source), (std::vector<std::string>{"f2.txt", "f4.txt"}));
+    EXPECT_EQ(ListFolder(elsewhere.Path()), std::vector<std::string>{});
+    EXPECT_EQ(std::count(reporter.m_events.begin(), reporter.m_events.end(),
+                         Event{Warning, "The folder \"2023-06/x\" of the destination path \"" +
+                                            m_destination +
+                                            "\" cannot be used; its files stay in the source. I "
+                                            "will try again in 7 seconds."}),
+              1)
+        << testing::PrintToString(reporter.m_events);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, RecursiveTest, ::testing::ValuesIn(kFileSystems),
