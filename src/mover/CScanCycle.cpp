@@ -244,13 +244,7 @@ bool CScanCycle::MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers
     }
     // A folder that cannot be listed, for want of descriptors or a failing disk, must not read
     // as one without files.
-    if (listing && !m_stop.EndsCycle()) {
-        const std::string reason = FolderReason(listing, "reading the folder");
-        if (relative.empty())
-            ReportSourceUnreachable(reason);
-        else
-            ReportFolderNotEntered(relative, reason);
-    }
+    if (listing && !m_stop.EndsCycle()) ReportUnlisted(relative, listing);
     return !m_stop.EndsCycle() && !destinationFull && (!listing || !relative.empty());
 }
 
@@ -281,8 +275,7 @@ bool CScanCycle::MoveSubfolders(CFolderPair& folders, CClaimedSource::Movers mov
             !MoveSubfolders(subfolders, movers, below, depth + 1, topDestinationFd))
             return false;
     }
-    if (listing && !m_stop.EndsCycle())
-        ReportFolderNotEntered(relative, FolderReason(listing, "reading the folder"));
+    if (listing && !m_stop.EndsCycle()) ReportUnlisted(relative, listing);
     return !m_stop.EndsCycle();
 }
 
@@ -327,6 +320,14 @@ bool CScanCycle::ReachDestination(CFolderPair& folders, const std::string& relat
                                          RetrySeconds()),
                   folders.GetReason());
     return false;
+}
+
+void CScanCycle::ReportUnlisted(const std::string& relative, const std::error_code& listing) {
+    const std::string reason = FolderReason(listing, "reading the folder");
+    if (relative.empty())
+        ReportSourceUnreachable(reason);
+    else
+        ReportFolderNotEntered(relative, reason);
 }
 
 void CScanCycle::ReportFolderNotEntered(const std::string& relative, const std::string& reason) {

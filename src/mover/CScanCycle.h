@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,8 @@ private:
     std::string SourcePathOf(const std::string& relative) const;
     bool ReachDestination(CFolderPair& folders, const std::string& relative,
                           const struct stat& file);
+    // A folder that could not be read to its end: the source, or its subfolder at relative.
+    void ReportUnlisted(const std::string& relative, const std::error_code& listing);
     void ReportFolderNotEntered(const std::string& relative, const std::string& reason);
     void ClearFolderNotEntered(const std::string& relative);
     // A name of the folder being moved as the events give it: its path under the source.
