@@ -261,6 +261,24 @@ TEST_P(RecursiveTest, ALinkInPlaceOfADateFolderKeepsItsFiles) {
         << testing::PrintToString(reporter.m_events);
 }
 
+// A destination inside the source is not walked as one of its subfolders: what arrived there
+// stays, and is not moved into a folder of its own name below.
+TEST(RecursiveDestinationTest, ADestinationInsideTheSourceIsNotEntered) {
+    const TempDir source;
+    const std::string destination = source / "out";
+    MakeFolder(destination);
+    MakeFolder(source / "a");
+    WriteFile(source / "a/x.txt", "x");
+    TestSettings settings(source.Path(), destination, "*.txt");
+    settings.Recursive();
+
+    for (int cycle = 0; cycle < 2; ++cycle) RunCycle(settings);
+
+    EXPECT_EQ(ReadFile(destination + "/a/x.txt"), "x");
+    EXPECT_EQ(ListFolder(destination), std::vector<std::string>{"a"});
+    EXPECT_EQ(ListFolder(source / "a"), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, RecursiveTest, ::testing::ValuesIn(kFileSystems),
                          FileSystemsName);
 
