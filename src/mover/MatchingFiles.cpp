@@ -1,17 +1,22 @@
 #include "mover/MatchingFiles.h"
 
+#include <sys/stat.h>
+
 #include "config/CSettings.h"
 #include "mover/CDirectorySearch.h"
 #include "mover/Subfolders.h"
 #include "mover/WantedName.h"
 #include "platform/CFileDescriptor.h"
 #include "platform/Files.h"
+#include "platform/SysCalls.h"
 
 namespace {
 
 // The matches of the folder open at folderFd, at folder under the source, then of its
-// subfolders down to the cycle's depth; false when the folder cannot be read.
+// subfolders down to the cycle's depth, but for the destination (as destination states it, when
+// it could be looked at) inside the source; false when the folder cannot be read.
 bool ForEachMatchIn(const CSettings& settings, int folderFd, const std::string& folder, int depth,
+                    const struct stat* destination,
                     const std::function<void(const MatchingFile& file)>& take, long& count) {
     const std::string path =
         folder.empty() ? settings.GetSourcePath()
@@ -32,8 +37,11 @@ bool ForEachMatchIn(const CSettings& settings, int folderFd, const std::string& 
         if (!IsFolderToEnter(settings, name, search.GetType())) continue;
         std::error_code unentered;
         const CFileDescriptor below = OpenSubfolderToList(folderFd, name, unentered);
-        if (below.IsOpen())
-            ForEachMatchIn(settings, below.Get(), folder + name + "/", depth + 1, take, count);
+        struct stat status;
+        if (below.IsOpen() && Sys().fstat(below.Get(), &status) == 0 &&
+            !(destination && SameFile(status, *destination)))
+            ForEachMatchIn(settings, below.Get(), folder + name + "/", depth + 1, destination,
+                           take, count);
     }
     return true;
 }
@@ -44,6 +52,11 @@ long ForEachMatchingFile(const CSettings& settings,
                          const std::function<void(const MatchingFile& file)>& take) {
     const CFileDescriptor source(OpenFolderToList(settings.GetSourcePath()));
     if (!source.IsOpen()) return -1;
+    struct stat destination;
+    const bool looked = stat(settings.GetDestinationPath().c_str(), &destination) == 0;
     long count = 0;
-    return ForEachMatchIn(settings, source.Get(), "", 0, take, count) ? count : -1;
+    return ForEachMatchIn(settings, source.Get(), "", 0, looked ? &destination : nullptr, take,
+                          count)
+               ? count
+               : -1;
 }

@@ -105,10 +105,11 @@ TEST(HeadlessRecursiveTest, MovesIntoTheDateFolderOfTheModificationTime) {
 }
 
 // --check lists the files of the subfolders by their paths under the source, each with the
-// folder under the destination it would arrive in.
+// folder under the destination it would arrive in; the destination, inside the source, is not
+// one of the folders a scan would take files from.
 TEST(HeadlessRecursiveTest, CheckSaysWhereEachFileWouldGo) {
     TempDir home;
-    const std::string source = home / "in", destination = home / "out";
+    const std::string source = home / "in", destination = source + "/out";
     for (const std::string& folder : {source, source + "/a", source + "/a/b", destination})
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
     std::tm local{};
@@ -118,6 +119,7 @@ TEST(HeadlessRecursiveTest, CheckSaysWhereEachFileWouldGo) {
     local.tm_hour = 12;
     local.tm_isdst = -1;
     const struct timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&local), 0}};
+    WriteFile(destination + "/arrived.txt", "");
     for (const std::string& file : {source + "/top.txt", source + "/a/b/x.txt"}) {
         WriteFile(file, "");
         ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
