@@ -71,8 +71,8 @@ public:
     std::string m_strWildCard;
     std::string m_strLogFileDirectory;
     std::string m_strLogFileName;
-    // LogFileEnabled, Watch, Recursive and QuietIdle are switches, each kept as the number the file gives
-    // (nonzero: on), which --check shows as read.
+    // LogFileEnabled, Watch, Recursive and QuietIdle are switches, each kept as the number the file
+    // gives (nonzero: on), which --check shows as read.
     std::uint32_t m_nLogFileEnabled = 0;
     std::uint32_t m_nScanTime = 0;
     std::uint32_t m_nSettleTime = 0;

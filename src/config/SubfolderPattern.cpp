@@ -12,8 +12,8 @@ bool IsSubfolderPattern(const std::string& pattern) {
         if (part.empty() || part == "." || part == "..") return false;
         for (std::size_t i = 0; i < part.size(); ++i) {
             if (part[i] != '%') continue;
-            if (i + 1 == part.size() || std::string_view("Ymd%").find(part[i + 1]) ==
-                                            std::string_view::npos)
+            if (i + 1 == part.size() ||
+                std::string_view("Ymd%").find(part[i + 1]) == std::string_view::npos)
                 return false;
             ++i;
         }
@@ -31,10 +31,18 @@ std::string ExpandSubfolderPattern(const std::string& pattern, const std::tm& wh
         }
         char number[16];
         switch (pattern[++i]) {
-            case 'Y': std::snprintf(number, sizeof number, "%04d", when.tm_year + 1900); break;
-            case 'm': std::snprintf(number, sizeof number, "%02d", when.tm_mon + 1); break;
-            case 'd': std::snprintf(number, sizeof number, "%02d", when.tm_mday); break;
-            default: std::snprintf(number, sizeof number, "%c", pattern[i]); break;
+            case 'Y':
+                std::snprintf(number, sizeof number, "%04d", when.tm_year + 1900);
+                break;
+            case 'm':
+                std::snprintf(number, sizeof number, "%02d", when.tm_mon + 1);
+                break;
+            case 'd':
+                std::snprintf(number, sizeof number, "%02d", when.tm_mday);
+                break;
+            default:
+                std::snprintf(number, sizeof number, "%c", pattern[i]);
+                break;
         }
         folder += number;
     }

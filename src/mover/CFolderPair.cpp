@@ -90,8 +90,8 @@ bool CFolderPair::OpenDestinationBelow(const std::string& dateFolder) {
         m_problem = m_pParent->GetReason();
         return false;
     }
-    m_destination = OpenDestinationSubfolder(m_pParent->Destination(), m_name, &m_sourceStatus,
-                                             m_error);
+    m_destination =
+        OpenDestinationSubfolder(m_pParent->Destination(), m_name, &m_sourceStatus, m_error);
     if (!m_destination.IsOpen()) return false;
     if (Sys().fstat(m_destination.Get(), &m_destinationStatus) != 0) {
         m_error = LastError();

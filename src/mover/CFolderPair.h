@@ -24,8 +24,8 @@ public:
 
     enum Below {
         kEntered,
-        kRefused,             // cannot be entered, or is on another file system: GetReason
-        kDestinationItself,   // the destination folder, inside the source: not the source's
+        kRefused,            // cannot be entered, or is on another file system: GetReason
+        kDestinationItself,  // the destination folder, inside the source: not the source's
     };
     // The subfolder name of both folders of parent, which outlives this pair: the source's is
     // entered now, never through a link; the destination's is made or opened only once a file

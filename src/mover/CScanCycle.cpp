@@ -183,8 +183,8 @@ bool CScanCycle::MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers
     m_movedBeforeFolder = m_outcome.moved;
     CDirectorySearch search;
     std::error_code listing;
-    const bool opened = search.Open(folders.Source(), SourcePathOf(relative),
-                                    m_settings.GetWildCard(), listing);
+    const bool opened =
+        search.Open(folders.Source(), SourcePathOf(relative), m_settings.GetWildCard(), listing);
     if (opened && relative.empty() && m_pMemory->problems.Clear(kSourceSubject))
         m_reporter.ReportCleared("The source path \"%s\" is accessible again",
                                  m_settings.GetSourcePath().c_str());
@@ -305,8 +305,8 @@ bool CScanCycle::ReachDestination(CFolderPair& folders, const std::string& relat
     if (folders.ReachDestination(dateFolder)) {
         if (!folder.empty() && m_pMemory->problems.Clear(subject))
             m_reporter.ReportCleared(
-                "The folder \"%s\" of the destination path \"%s\" is usable again",
-                folder.c_str(), m_settings.GetDestinationPath().c_str());
+                "The folder \"%s\" of the destination path \"%s\" is usable again", folder.c_str(),
+                m_settings.GetDestinationPath().c_str());
         return true;
     }
     // Files of other dates between them have the folder tried again, but said once.
@@ -335,8 +335,8 @@ void CScanCycle::ReportFolderNotEntered(const std::string& relative, const std::
     ReportProblem(std::string(kSourceFolderSubject) + relative,
                   CEventReporter::Format("The folder \"%s\" of the source path \"%s\" is not "
                                          "entered. I will try again in %u seconds.",
-                                         Folder(relative).c_str(), m_settings.GetSourcePath().c_str(),
-                                         RetrySeconds()),
+                                         Folder(relative).c_str(),
+                                         m_settings.GetSourcePath().c_str(), RetrySeconds()),
                   reason);
 }
 

@@ -213,7 +213,8 @@ void RecoverJournal(const CMoveJournal& journal, CFolderPair& folders,
     journal.TakeLeftRecords([&](CJournalRecord& record) {
         const JournalEntry& left = *record.Left();
         if (!IsFolder(folders.Source(), left.sourceFolderDev, left.sourceFolderIno) ||
-            !folders.ReachDestination(DateFolderOf(dateFolderPattern, std::time_t(left.mtimeSec))) ||
+            !folders.ReachDestination(
+                DateFolderOf(dateFolderPattern, std::time_t(left.mtimeSec))) ||
             !IsForFolders(left, folders.Source(), folders.Destination())) {
             record.Release();  // another job's, or another folder's, for its own mover
             return;

@@ -40,8 +40,8 @@ bool ForEachMatchIn(const CSettings& settings, int folderFd, const std::string& 
         struct stat status;
         if (below.IsOpen() && Sys().fstat(below.Get(), &status) == 0 &&
             !(destination && SameFile(status, *destination)))
-            ForEachMatchIn(settings, below.Get(), folder + name + "/", depth + 1, destination,
-                           take, count);
+            ForEachMatchIn(settings, below.Get(), folder + name + "/", depth + 1, destination, take,
+                           count);
     }
     return true;
 }

@@ -34,8 +34,8 @@ CFileDescriptor OpenFolderPathToList(int rootFd, const std::string& relative,
 // Opens the folder name in the destination folder open at parentFd, made first when missing,
 // as a folder to write in. like, when given, is the state of the source folder it mirrors: a
 // folder made gets its mode and, for root, its owner and group. A link or anything but a folder
-// under that name is refused (ELOOP for a link, ENOTDIR), and a folder made is made durable in its parent.
-// Closed with the reason in error when it cannot be had.
+// under that name is refused (ELOOP for a link, ENOTDIR), and a folder made is made durable in its
+// parent. Closed with the reason in error when it cannot be had.
 CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
                                          const struct stat* like, std::error_code& error);
 

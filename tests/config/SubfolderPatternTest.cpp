@@ -14,12 +14,12 @@ TEST(SubfolderPatternTest, OnlyRelativeFoldersOfKnownSequencesAreTaken) {
         const char* pattern;
         bool taken;
     } cases[] = {
-        {"%Y/%m", true},         {"%Y-%m", true},     {"scans/%Y/%m/%d", true},
-        {"100%%/%Y", true},      {"plain", true},     {"a.b/..c", true},
-        {"", false},             {"/%Y", false},      {"%Y/../x", false},
-        {"..", false},           {"./%Y", false},     {"%Y//%m", false},
-        {"%Y/", false},          {"%H", false},       {"%Y/%", false},
-        {"%y", false},           {"50%/x", false},
+        {"%Y/%m", true},    {"%Y-%m", true},  {"scans/%Y/%m/%d", true},
+        {"100%%/%Y", true}, {"plain", true},  {"a.b/..c", true},
+        {"", false},        {"/%Y", false},   {"%Y/../x", false},
+        {"..", false},      {"./%Y", false},  {"%Y//%m", false},
+        {"%Y/", false},     {"%H", false},    {"%Y/%", false},
+        {"%y", false},      {"50%/x", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSubfolderPattern(c.pattern), c.taken) << c.pattern;
 }
