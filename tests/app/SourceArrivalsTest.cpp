@@ -144,3 +144,30 @@ TEST(SourceArrivals, AUserOutOfInotifyInstancesIsTold) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), kDone);
 }
+
+// With Recursive=1, a subfolder that finds no inotify watch left is named in one Warning however
+// many scans it fails for, the watch counts as not watching so the timed scans go on, and an
+// Information tells when every folder is watched again.
+TEST(SourceArrivals, ASubfolderBeyondTheWatchLimitIsToldOnce) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "a").c_str(), 0755), 0);
+    CSettings settings = WatchedSettings(dir.Path());
+    settings.m_nRecursive = 1;
+    TextReporter reporter;
+    CSourceArrivals arrivals(settings, reporter);
+    {
+        const ScopedSysCalls restore;
+        Sys().inotify_add_watch = [](int fd, const char* path, uint32_t mask) {
+            if (std::string(path).starts_with("/proc/")) return errno = ENOSPC, -1;
+            return inotify_add_watch(fd, path, mask);
+        };
+        arrivals.Follow();
+        arrivals.Follow();
+        EXPECT_FALSE(arrivals.IsWatching());
+    }
+    const Events failed{Failed(dir / "a", "No space left on device")};
+    EXPECT_EQ(reporter.m_events, failed);
+    arrivals.Follow();
+    EXPECT_TRUE(arrivals.IsWatching());
+    EXPECT_EQ(reporter.m_events, (Events{failed[0], Resumed(dir.Path())}));
+}

@@ -142,4 +142,46 @@ TEST(HeadlessRecursiveTest, CheckSaysWhereEachFileWouldGo) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Recursive=1"), lines.end());
 }
 
+// Waits, a bounded while, until a line holds text; true when one does.
+bool WaitForLineWith(ChildProcess& program, const std::string& text) {
+    const auto holds = [&] {
+        return std::any_of(
+            program.Lines().begin(), program.Lines().end(),
+            [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    for (std::size_t lines = program.Lines().size();
+         !holds() && program.WaitForLines(lines + 1, 30).size() > lines;)
+        lines = program.Lines().size();
+    return holds();
+}
+
+// With Watch=1 and a pause of an hour, a file dropped into a folder made after the start moves
+// without waiting for the pause to end: the new folder wakes a scan and is watched from then on,
+// so a second file dropped into it later moves as well.
+TEST(HeadlessRecursiveTest, WatchSeesFilesInFoldersMadeAfterTheStart) {
+    TempDir home;
+    const std::string source = home / "in", destination = home / "out";
+    ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(destination.c_str(), 0755), 0);
+    WriteFile(home / "watch.ini", "[General]\nSourcePath=" + source +
+                                      "\nDestinationPath=" + destination +
+                                      "\nWildCard=*.txt\nScanTime=3600\nSettleTime=0\n"
+                                      "Watch=1\nRecursive=1\n");
+    ChildProcess program({SORVANE_BINARY, "--headless", "watch.ini"}, home.Path(), {"LC_ALL=C"});
+    ASSERT_TRUE(WaitForLineWith(program, "Looking for")) << program.Errors();
+
+    ASSERT_EQ(mkdir((source + "/a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((source + "/a/b").c_str(), 0755), 0);
+    WriteFile(source + "/a/b/first.txt", "first");
+    EXPECT_TRUE(WaitForLineWith(program, "Successfully moved file \"a/b/first.txt\""));
+    WriteFile(source + "/a/b/second.txt", "second");
+    EXPECT_TRUE(WaitForLineWith(program, "Successfully moved file \"a/b/second.txt\""));
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+    EXPECT_EQ(ReadFile(destination + "/a/b/first.txt"), "first");
+    EXPECT_EQ(ReadFile(destination + "/a/b/second.txt"), "second");
+}
+
 }  // namespace

@@ -126,4 +126,99 @@ TEST_F(ArrivalWatchFollowTest, AQueueThatOverflowsCountsAsAnArrival) {
     EXPECT_TRUE(m_watch.ReadArrivals([](const char*) { return false; }));
 }
 
+// With its subfolders watched (those named "skip" excluded): what happens in the tree, and
+// whether the watch calls it an arrival.
+struct SubfolderCase {
+    const char* label;
+    void (*happen)(const std::string& folder, const std::string& elsewhere);
+    bool arrived;
+};
+
+const SubfolderCase kSubfolderCases[] = {
+    {"FileInADeepSubfolder",
+     [](const std::string& folder, const std::string&) { WriteFile(folder + "/a/b/x.txt", "x"); },
+     true},
+    {"NameNotWantedInASubfolder",
+     [](const std::string& folder, const std::string&) { WriteFile(folder + "/a/x.log", "x"); },
+     false},
+    {"FileInAnExcludedFolder",
+     [](const std::string& folder, const std::string&) { WriteFile(folder + "/skip/x.txt", "x"); },
+     false},
+    {"FileInAFolderALinkLeadsTo",
+     [](const std::string&, const std::string& elsewhere) {
+         WriteFile(elsewhere + "/outside/x.txt", "x");
+     },
+     false},
+    {"FolderMade",
+     [](const std::string& folder, const std::string&) {
+         mkdir((folder + "/a/new").c_str(), 0755);
+     },
+     true},
+    {"ExcludedFolderMade",
+     [](const std::string& folder, const std::string&) {
+         mkdir((folder + "/a/b/skip").c_str(), 0755);
+     },
+     false},
+};
+
+class SubfolderWatchTest : public WatchedFolder, public ::testing::TestWithParam<SubfolderCase> {
+protected:
+    SubfolderWatchTest() {
+        for (const char* folder : {"/a", "/a/b", "/skip"}) mkdir((m_folder + folder).c_str(), 0755);
+        mkdir((m_root / "outside").c_str(), 0755);
+        symlink((m_root / "outside").c_str(), (m_folder + "/link").c_str());
+    }
+
+    bool WatchSubfolders() {
+        return m_watch.WatchSubfolders(kEnter, nullptr, m_unwatched, m_error);
+    }
+
+    bool ReadArrivals() {
+        return m_watch.ReadArrivals(
+            [](const char* name) { return std::string(name).ends_with(".txt"); }, kEnter);
+    }
+
+    static bool Enter(const char* name) { return std::string(name) != "skip"; }
+    const CArrivalWatch::NameTest kEnter = Enter;
+    std::string m_unwatched;
+};
+
+TEST_P(SubfolderWatchTest, TellsArrivalsInSubfolders) {
+    ASSERT_TRUE(m_watch.Follow(m_folder, m_error));
+    ASSERT_TRUE(WatchSubfolders()) << m_error.message();
+    GetParam().happen(m_folder, m_root.Path());
+    EXPECT_EQ(ReadArrivals(), GetParam().arrived);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, SubfolderWatchTest, ::testing::ValuesIn(kSubfolderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A folder made after the watch began is watched from the next walk on.
+TEST_F(SubfolderWatchTest, AFolderMadeLaterIsWatchedOnTheNextWalk) {
+    ASSERT_TRUE(m_watch.Follow(m_folder, m_error));
+    ASSERT_TRUE(WatchSubfolders());
+    mkdir((m_folder + "/a/new").c_str(), 0755);
+    mkdir((m_folder + "/a/new/deeper").c_str(), 0755);
+    ASSERT_TRUE(ReadArrivals());
+    ASSERT_TRUE(WatchSubfolders());
+    WriteFile(m_folder + "/a/new/deeper/x.txt", "x");
+    EXPECT_TRUE(ReadArrivals());
+}
+
+// The user's inotify watches used up: the folder that could not be watched is named, and the
+// watch does not count as watching until a walk gets them all.
+TEST_F(SubfolderWatchTest, AWatchLimitReachedLeavesTheTreeUnwatched) {
+    ASSERT_TRUE(m_watch.Follow(m_folder, m_error));
+    {
+        const ScopedSysCalls restore;
+        Sys().inotify_add_watch = [](int, const char*, uint32_t) { return errno = ENOSPC, -1; };
+        EXPECT_FALSE(WatchSubfolders());
+    }
+    EXPECT_EQ(m_error, std::errc::no_space_on_device);
+    EXPECT_EQ(m_unwatched, "a");  // the only folder entered at the top
+    EXPECT_FALSE(m_watch.IsWatching());
+    EXPECT_TRUE(WatchSubfolders());
+    EXPECT_TRUE(m_watch.IsWatching());
+}
+
 }  // namespace
