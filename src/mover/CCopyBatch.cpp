@@ -62,11 +62,11 @@ bool FolderHasTheName(int destinationFd, const std::string& name, OnConflict onC
 }
 
 // What the journal holds of the move from the start: the source as claimed and the two folders.
-void BeginEntry(CClaimedSource& source, int destinationFd) {
+void BeginEntry(CClaimedSource& source, const MoveRequest& request) {
     CJournalRecord& record = source.Record();
     struct stat sourceFolder, destinationFolder;
     if (!record.IsHeld() || Sys().fstat(source.GetFolder(), &sourceFolder) != 0 ||
-        Sys().fstat(destinationFd, &destinationFolder) != 0)
+        Sys().fstat(request.destinationFd, &destinationFolder) != 0)
         return;
     const struct stat& s = source.GetStatus();
     JournalEntry& e = record.Entry();
@@ -81,6 +81,7 @@ void BeginEntry(CClaimedSource& source, int destinationFd) {
     e.destinationFolderDev = destinationFolder.st_dev;
     e.destinationFolderIno = destinationFolder.st_ino;
     e.sourceName = source.GetName();
+    e.folder = request.folder;
 }
 
 // The copy's private name, before it exists and again with the copy's identity once it does.
@@ -163,7 +164,7 @@ bool CCopyBatch::CopyAndName(Copy& copy, MoveFailure& failure) {
     CClaimedSource& source = copy.source;
     const int destinationFd = m_request.destinationFd;
     const OnConflict onConflict = m_request.onConflict;
-    BeginEntry(source, destinationFd);
+    BeginEntry(source, m_request);
     if (!MakeCopy(copy.entry, source, m_request, failure)) return false;
     copy.arrival.setIdBitsRefused = copy.entry.SetIdBitsRefused();
     if (!source.IsUnchanged()) return failure.Set(MoveStep::kSourceChanged, 0);

@@ -54,6 +54,9 @@ public:
         return m_bothStatted;
     }
 
+    // Whether these are the cycle's own folders, not subfolders of them.
+    bool IsTop() const { return m_pParent == nullptr; }
+
     int Source() const { return m_source.Get(); }
     // What the source folder's file system promises; once open.
     Promises SourcePromises() const { return m_sourcePromises; }

@@ -29,38 +29,47 @@ std::string RecordName(const struct stat& source) {
 }
 
 // The numbers on one line, then the texts one after the other, each as long as the line says,
-// since a name may hold any byte.
+// since a name may hold any byte. The folder's length ends the line, after what older records
+// held.
 constexpr const char* kFormat =
     "journal %d %ju %ju %ju %ju %jd %jd %jd %ju %ju %ju %ju %ju %d %zu %zu %zu %zu";
+constexpr const char* kFolderFormat = " %zu%n";
 
 std::string Text(const JournalEntry& e) {
     char line[512];
-    std::snprintf(line, sizeof line, kFormat, int(e.stage), e.sourceFolderDev, e.sourceFolderIno,
-                  e.sourceDev, e.sourceIno, e.size, e.mtimeSec, e.mtimeNsec, e.destinationFolderDev,
-                  e.destinationFolderIno, e.copyDev, e.copyIno, e.copyGeneration,
-                  int(e.hasGeneration), e.sourceName.size(), e.parkedName.size(),
-                  e.copyPrivateName.size(), e.copyName.size());
-    return std::string(line) + "\n" + e.sourceName + e.parkedName + e.copyPrivateName + e.copyName;
+    const std::string format = std::string(kFormat) + " %zu";
+    std::snprintf(line, sizeof line, format.c_str(), int(e.stage), e.sourceFolderDev,
+                  e.sourceFolderIno, e.sourceDev, e.sourceIno, e.size, e.mtimeSec, e.mtimeNsec,
+                  e.destinationFolderDev, e.destinationFolderIno, e.copyDev, e.copyIno,
+                  e.copyGeneration, int(e.hasGeneration), e.sourceName.size(), e.parkedName.size(),
+                  e.copyPrivateName.size(), e.copyName.size(), e.folder.size());
+    return std::string(line) + "\n" + e.sourceName + e.parkedName + e.copyPrivateName + e.copyName +
+           e.folder;
 }
 
 // Each length is checked against what is left after the line, so that no sum can wrap.
 bool Parse(const std::string& text, JournalEntry& e) {
-    int stage = 0, hasGeneration = 0, end = 0;
-    std::size_t lengths[4];
+    int stage = 0, hasGeneration = 0, end = 0, folderEnd = 0;
+    std::size_t lengths[5] = {};
     const std::string format = std::string(kFormat) + "%n";
     if (std::sscanf(text.c_str(), format.c_str(), &stage, &e.sourceFolderDev, &e.sourceFolderIno,
                     &e.sourceDev, &e.sourceIno, &e.size, &e.mtimeSec, &e.mtimeNsec,
                     &e.destinationFolderDev, &e.destinationFolderIno, &e.copyDev, &e.copyIno,
                     &e.copyGeneration, &hasGeneration, &lengths[0], &lengths[1], &lengths[2],
                     &lengths[3], &end) != 18 ||
-        stage < 0 || stage > int(JournalEntry::Stage::kParking) ||
-        std::size_t(end) >= text.size() || text[std::size_t(end)] != '\n')
+        stage < 0 || stage > int(JournalEntry::Stage::kParking))
         return false;
+    // Only the line itself may hold the folder's length, never the texts after it.
+    if (text.compare(std::size_t(end), 1, " ") == 0 &&
+        std::sscanf(text.c_str() + end, kFolderFormat, &lengths[4], &folderEnd) == 1)
+        end += folderEnd;
+    if (std::size_t(end) >= text.size() || text[std::size_t(end)] != '\n') return false;
     e.stage = JournalEntry::Stage(stage);
     e.hasGeneration = hasGeneration != 0;
     std::size_t at = std::size_t(end) + 1;
-    std::string* texts[] = {&e.sourceName, &e.parkedName, &e.copyPrivateName, &e.copyName};
-    for (int i = 0; i < 4; ++i) {
+    std::string* texts[] = {&e.sourceName, &e.parkedName, &e.copyPrivateName, &e.copyName,
+                            &e.folder};
+    for (int i = 0; i < 5; ++i) {
         if (lengths[i] > text.size() - at) return false;
         *texts[i] = text.substr(at, lengths[i]);
         at += lengths[i];

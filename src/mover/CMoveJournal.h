@@ -30,6 +30,10 @@ struct JournalEntry {
     std::uintmax_t copyDev = 0, copyIno = 0, copyGeneration = 0;
     bool hasGeneration = false;
     std::string sourceName, parkedName, copyPrivateName, copyName;
+    // The source's folder under the job's source folder ("a/b/"; empty: the source folder itself),
+    // by which the cycle reaches the record wherever it walks. Records written before it was kept
+    // read as of the source folder itself.
+    std::string folder;
 };
 
 // The record of one source's move, held locked by its mover from the claim to the end of the

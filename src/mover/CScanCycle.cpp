@@ -407,7 +407,7 @@ void CScanCycle::ReportProblem(std::string_view subject, const std::string& warn
 }
 
 MoveRequest CScanCycle::Request(const CFolderPair& folders) const {
-    return {folders.Destination(), m_stop, m_pProgress, m_settings.GetOnConflict()};
+    return {folders.Destination(), m_stop, m_pProgress, m_settings.GetOnConflict(), m_relative};
 }
 
 // A source that could not be claimed (a writer has it, it cannot be read) fails as a move. A move

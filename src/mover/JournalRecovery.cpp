@@ -207,11 +207,61 @@ bool IsForFolders(const JournalEntry& e, int sourceFd, int destinationFd) {
            IsFolder(destinationFd, e.destinationFolderDev, e.destinationFolderIno);
 }
 
+namespace {
+
+// A record's folder under the source: names of subfolders each ending in "/", none "." or "..".
+bool IsFolderPath(const std::string& folder) {
+    for (std::size_t start = 0; start < folder.size();) {
+        const std::size_t end = folder.find('/', start);
+        if (end == std::string::npos || !IsBareName(folder.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// A record of a subfolder, reached from the cycle's folders by the folder it names, entered
+// level by level and never through a link, in the source and under the destination's date
+// folder; left for later while either cannot be opened, and discarded when the folder would
+// lead out.
+void RecoverInSubfolder(CFolderPair& folders, const std::string& dateFolderPattern,
+                        CJournalRecord& record, RecoveryNotes& notes) {
+    const JournalEntry& left = *record.Left();
+    if (!IsFolderPath(left.folder)) {
+        notes.discarded.push_back(left.folder + left.sourceName);
+        return;
+    }
+    const std::string dateFolder = DateFolderOf(dateFolderPattern, std::time_t(left.mtimeSec));
+    const std::string below = dateFolder.empty() ? left.folder : dateFolder + "/" + left.folder;
+    std::error_code error;
+    CFileDescriptor source = OpenFolderPathToList(folders.Source(), left.folder, error);
+    CFileDescriptor destination;
+    if (source.IsOpen() && folders.ReachDestination(""))
+        destination = OpenFolderPathToList(folders.Destination(), below, error);
+    if (!destination.IsOpen() || !IsForFolders(left, source.Get(), destination.Get())) {
+        record.Release();  // another job's, or a folder that is not there now
+        return;
+    }
+    const JournalEntry entry = left;
+    record.ClearLeft();
+    RecoveryNotes found;
+    const Folders both{source.Get(), folders.SourcePromises(), destination.Get()};
+    Recover(entry, both, record, found);
+    // Named by their path under the source, as the events of a subfolder name its files.
+    for (const std::string& name : found.discarded) notes.discarded.push_back(entry.folder + name);
+    for (const auto& [name, newName] : found.putBack)
+        notes.putBack.emplace_back(entry.folder + name, entry.folder + newName);
+}
+
+}  // namespace
+
 // A destination subfolder is reached only for a record of its source folder.
 void RecoverJournal(const CMoveJournal& journal, CFolderPair& folders,
                     const std::string& dateFolderPattern, RecoveryNotes& notes) {
     journal.TakeLeftRecords([&](CJournalRecord& record) {
         const JournalEntry& left = *record.Left();
+        if (folders.IsTop() && !left.folder.empty())
+            return RecoverInSubfolder(folders, dateFolderPattern, record, notes);
         if (!IsFolder(folders.Source(), left.sourceFolderDev, left.sourceFolderIno) ||
             !folders.ReachDestination(
                 DateFolderOf(dateFolderPattern, std::time_t(left.mtimeSec))) ||

@@ -20,7 +20,8 @@ struct RecoveryNotes {
 };
 
 // Finishes or undoes what killed movers left in the journal for the source folder of folders,
-// the cycle's or a subfolder of it:
+// the cycle's or a subfolder of it; the cycle's own folders also take the records of every
+// subfolder, reached by the folder each record names, walked this time or not:
 // a copy under a private name is removed; a copy given its name is proven to be the copy, and
 // its source, unchanged, deleted; a source parked under a private name goes back to a visible
 // name. Nothing outside the two folders is touched: records of other source or destination

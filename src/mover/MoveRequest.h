@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "config/OnConflict.h"
 
 class CStopSignal;
@@ -12,4 +14,5 @@ struct MoveRequest {
     const CStopSignal& stop;            // a stop abandons a copy in progress
     ICopyProgress* progress = nullptr;  // follows a copy, when given
     OnConflict onConflict = OnConflict::kReplace;
+    std::string folder;  // the sources' folder under the job's source ("a/b/"; empty: the source)
 };

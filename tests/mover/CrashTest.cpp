@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -378,6 +379,31 @@ TEST_P(SubfolderCrashTest, EveryFileEndsWholeInItsSubfolder) {
     EXPECT_EQ(ListFolder(CMoveJournal::Path()), std::vector<std::string>{});
 }
 
+// The next cycle walks no subfolder (Recursive=0, or Exclude names the folder now): the record
+// names its folder, so the cycle's own folders still reach it, and each file ends whole in one
+// folder, with nothing private left in either.
+TEST_P(SubfolderCrashTest, RecoveredWhenTheFolderIsNoLongerWalked) {
+    KillCycleAt(std::get<KillPoint>(GetParam()), Settings());
+    if (HasFatalFailure()) return;
+
+    const TestSettings settings[] = {
+        TestSettings(m_source, m_destination, "*").Conflict(std::get<OnConflict>(GetParam())),
+        Settings().Exclude({"b"}),
+    };
+    RunCycle(settings[std::get<OnConflict>(GetParam()) == OnConflict::kRename ? 1 : 0]);
+    EXPECT_EQ(ListFolder(CMoveJournal::Path()), std::vector<std::string>{});
+    const std::vector<std::string> left = ListFolder(m_folder);
+    const std::vector<std::string> moved = ListFolder(m_destination + "/a/b");
+    EXPECT_EQ(left.size() + moved.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "large" + std::to_string(i);
+        const bool inSource = std::count(left.begin(), left.end(), name) == 1;
+        EXPECT_NE(inSource, std::count(moved.begin(), moved.end(), name) == 1) << name;
+        const std::string path = inSource ? m_folder + "/" + name : m_destination + "/a/b/" + name;
+        EXPECT_TRUE(ReadFile(path) == m_contents[i]) << path;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Moments, SubfolderCrashTest,
                          ::testing::Combine(::testing::ValuesIn(kFileKillPoints),
                                             ::testing::Values(OnConflict::kReplace,
@@ -386,6 +412,41 @@ INSTANTIATE_TEST_SUITE_P(Moments, SubfolderCrashTest,
                              return std::string(std::get<KillPoint>(info.param).label) +
                                     ConflictSuffix(std::get<OnConflict>(info.param));
                          });
+
+// A record written before records named their folder, its line ending at the last name's length,
+// is of the source folder itself: the next cycle still finishes what it says, rather than deliver
+// the file a second time under a new name.
+TEST(JournalRecordTest, ARecordWithoutItsFolderIsOfTheSourceFolder) {
+    TempDir sourceRoot("/dev/shm"), destinationRoot("/tmp");
+    const std::string source = sourceRoot / "in", destination = destinationRoot / "out";
+    mkdir(source.c_str(), 0755);
+    mkdir(destination.c_str(), 0755);
+    const std::string content = MakeContent(24 << 20, 7);
+    WriteFile(source + "/large", content);
+    const TestSettings settings =
+        TestSettings(source, destination, "*").Conflict(OnConflict::kRename);
+    const auto copyNamed = std::find_if(
+        std::begin(kFileKillPoints), std::end(kFileKillPoints),
+        [](const KillPoint& point) { return std::string(point.label) == "CopyNamed"; });
+    ASSERT_NE(copyNamed, std::end(kFileKillPoints));
+    KillCycleAt(*copyNamed, settings);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    const std::vector<std::string> records = ListFolder(CMoveJournal::Path());
+    ASSERT_EQ(records.size(), 1u);
+    const std::string path = CMoveJournal::Path() + "/" + records[0];
+    std::string record = ReadFile(path);
+    const std::size_t lineEnd = record.find('\n');
+    ASSERT_EQ(record.substr(lineEnd - 2, 2), " 0") << "the folder's length ends the line";
+    record.erase(lineEnd - 2, 2);
+    WriteFile(path, record);
+
+    RunCycle(settings);
+    EXPECT_EQ(ListFolder(CMoveJournal::Path()), std::vector<std::string>{});
+    EXPECT_EQ(ListFolder(source), std::vector<std::string>{});
+    EXPECT_EQ(ListFolder(destination), std::vector<std::string>{"large"});
+    EXPECT_TRUE(ReadFile(destination + "/large") == content);
+}
 
 // A kill after any one system call of a cycle that copies a batch of small files: every call is
 // counted, and the cycle stops after the one numbered g_killAfter.
