@@ -40,6 +40,17 @@
 
 namespace {
 
+// Lines under the fields in the colour given, hidden until there is something to say; plain text,
+// since they quote the user's values.
+QLabel* NoticeLabel(QWidget* parent, const QString& colour) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: ") + colour);
+    label->hide();
+    return label;
+}
+
 enum class FieldKind { kText, kFolder, kSeconds, kSwitch };
 
 // How the form shows a key: its field (a key of words is a choice among them), and a label that
@@ -165,17 +176,9 @@ void CJobForm::Build(bool isNew) {
     m_pStartAtLogin = new QCheckBox(tr("Start at &login"), this);
     m_pStartAtLogin->setToolTip(tr("An autostart entry starts the job when you log in"));
     form->addRow(QString(), m_pStartAtLogin);
-    m_pWarnings = new QLabel(this);
-    m_pWarnings->setTextFormat(Qt::PlainText);
-    m_pWarnings->setWordWrap(true);
-    m_pWarnings->setStyleSheet(QStringLiteral("color: #8a5a00"));
-    m_pWarnings->hide();
+    m_pWarnings = NoticeLabel(this, QStringLiteral("#8a5a00"));
     layout->addWidget(m_pWarnings);
-    m_pRefusal = new QLabel(this);
-    m_pRefusal->setTextFormat(Qt::PlainText);
-    m_pRefusal->setWordWrap(true);
-    m_pRefusal->setStyleSheet(QStringLiteral("color: #b00000"));
-    m_pRefusal->hide();
+    m_pRefusal = NoticeLabel(this, QStringLiteral("#b00000"));
     layout->addWidget(m_pRefusal);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     if (!isNew)
