@@ -84,7 +84,9 @@ TEST_P(RecursiveTest, ATreeOfThreeLevelsMovesWithItsFolders) {
     WriteFile(m_source + "/a/keep.dat", "kept");
     WriteFile(m_source + "/a/b/c/x.txt", "x");
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown((m_source + "/a/b").c_str(), 4321, 4322), 0);
+    if (root) {
+        ASSERT_EQ(chown((m_source + "/a/b").c_str(), 4321, 4322), 0);
+    }
 
     EXPECT_EQ(RunCycle(Settings()), Moves({"top.txt", "a/y.txt", "a/b/c/x.txt"}));
 
@@ -196,26 +198,14 @@ TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
     EXPECT_TRUE(FileExists(deepest + "/f33.txt"));
 }
 
-// Sets the modification time of the file at path to noon of that day, local time.
-void SetModified(const std::string& path, int year, int month, int day) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = 12;
-    local.tm_isdst = -1;
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&local), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 // Each file goes into the date folder of its modification time, its subfolder under it; the
 // events name the file as without date folders.
 TEST_P(RecursiveTest, DateFoldersFollowEachFilesModificationTime) {
     MakeFolder(m_source + "/a", 0750);
     WriteFile(m_source + "/x.txt", "x");
     WriteFile(m_source + "/a/y.txt", "y");
-    SetModified(m_source + "/x.txt", 2024, 2, 10);
-    SetModified(m_source + "/a/y.txt", 2025, 11, 30);
+    ASSERT_TRUE(SetModifiedAtNoon(m_source + "/x.txt", 2024, 2, 10));
+    ASSERT_TRUE(SetModifiedAtNoon(m_source + "/a/y.txt", 2025, 11, 30));
     TestSettings settings = Settings();
     settings.DestinationSubfolder("%Y/%m");
 
@@ -237,7 +227,7 @@ TEST_P(RecursiveTest, ALinkInPlaceOfADateFolderKeepsItsFiles) {
     for (int day = 1; day <= 4; ++day) {
         const std::string name = m_source + "/f" + std::to_string(day) + ".txt";
         WriteFile(name, std::to_string(day));
-        SetModified(name, 2023, day % 2 ? 5 : 6, day);
+        ASSERT_TRUE(SetModifiedAtNoon(name, 2023, day % 2 ? 5 : 6, day));
     }
     ASSERT_EQ(mkdir((m_destination + "/2023-06").c_str(), 0755), 0);
     ASSERT_EQ(symlink(elsewhere.Path().c_str(), (m_destination + "/2023-06/x").c_str()), 0);

@@ -1,8 +1,10 @@
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,4 +48,15 @@ std::string ReadFile(const std::string& path) {
 bool FileExists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+bool SetModifiedAtNoon(const std::string& path, int year, int month, int day) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&local), 0}};
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }

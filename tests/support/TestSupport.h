@@ -35,3 +35,7 @@ private:
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+
+// Sets the modification time of the file at path to noon of that day (month 1 to 12), local
+// time; false when it could not be set.
+bool SetModifiedAtNoon(const std::string& path, int year, int month, int day);
