@@ -1,13 +1,10 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -237,11 +234,11 @@ TEST(HeadlessRecursiveTest, LinksAnotherUserPlantsWhereFoldersAreToBeMadeAreNeve
 
     // A few cycles race the planter; then the links it may have left are gone, as its own
     // clean-up would have them, and the files of 2026 and 2027 have their folders.
-    ChildProcess planter(user.Command(
-        {"/bin/sh", "-c",
-         "while :; do rm -f \"$1\" \"$2\"; rmdir \"$2\"; ln -s -T \"$0\" \"$1\"; "
-         "ln -s -T \"$0\" \"$2\"; done 2>/dev/null",
-         lure, takenByRace[0], takenByRace[1]}));
+    ChildProcess planter(
+        user.Command({"/bin/sh", "-c",
+                      "while :; do rm -f \"$1\" \"$2\"; rmdir \"$2\"; ln -s -T \"$0\" \"$1\"; "
+                      "ln -s -T \"$0\" \"$2\"; done 2>/dev/null",
+                      lure, takenByRace[0], takenByRace[1]}));
     EXPECT_TRUE(WaitForLinesWith(program, "Looking for", 4)) << program.Errors();
     planter.Signal(SIGKILL);
     planter.Wait();
@@ -262,8 +259,8 @@ TEST(HeadlessRecursiveTest, LinksAnotherUserPlantsWhereFoldersAreToBeMadeAreNeve
         }
     }
     for (const char* taken : {"2024/a", "2025/a", "2026/a", "2027/a"})
-        EXPECT_GE(LinesWith(program, std::string("The folder \"") + taken + "\" of the destination"),
-                  1u)
+        EXPECT_GE(
+            LinesWith(program, std::string("The folder \"") + taken + "\" of the destination"), 1u)
             << taken;
     struct stat mirrored;
     ASSERT_EQ(lstat((destination + "/2026/a").c_str(), &mirrored), 0);
