@@ -10,7 +10,9 @@
 //       sync again, each a child process (at most 1.2, the cycle being slower);
 //   (c) four 256 MiB files from tmpfs to ext4 beside cp followed by sync (at least 0.8);
 //   (d) the peak memory of a cycle over 100,000 files against one over 1,000 (at most 16 MiB
-//       more).
+//       more);
+//   (e) 100,000 empty files in 1,000 folders within ext4 moved with Recursive=1, beside the same
+//       files in one folder moved as the top level is, and the peak memory of each cycle.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,8 +65,8 @@ void Recreate(const std::string& folder) {
     std::filesystem::create_directories(folder);
 }
 
-std::vector<std::string> CreateFiles(const std::string& folder, int count, std::size_t size) {
-    Recreate(folder);
+// Writes count files of size bytes into folder, as they would be when the program finds them.
+std::vector<std::string> WriteFiles(const std::string& folder, int count, std::size_t size) {
     const std::string content(size, 'x');
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
@@ -75,8 +77,33 @@ std::vector<std::string> CreateFiles(const std::string& folder, int count, std::
         if (fd < 0 || write(fd, content.data(), size) != ssize_t(size)) std::abort();
         close(fd);
     }
+    return names;
+}
+
+std::vector<std::string> CreateFiles(const std::string& folder, int count, std::size_t size) {
+    Recreate(folder);
+    std::vector<std::string> names = WriteFiles(folder, count, size);
     sync();
     return names;
+}
+
+// count empty files in folders subfolders of folder, as many in each.
+void CreateTree(const std::string& folder, int folders, int count) {
+    Recreate(folder);
+    for (int i = 0; i < folders; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/folder-%04d", i);
+        std::filesystem::create_directory(folder + name);
+        WriteFiles(folder + name, count / folders, 0);
+    }
+    sync();
+}
+
+// Whether the tree under folder holds no file, only folders.
+bool HoldsOnlyFolders(const std::string& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory()) return false;
+    return true;
 }
 
 template <typename Work>
@@ -154,16 +181,18 @@ void BareMove(const std::string& source, const std::string& destination, bool gu
 // timed until every event it reported has been written.
 class Program {
 public:
+    // keys: more lines of the [General] section.
     Program(const BenchFolder& folder, const std::string& name, const std::string& source,
-            const std::string& destination) {
+            const std::string& destination, const std::string& keys = "") {
         Recreate(source);
         Recreate(destination);
         const std::string ini = folder / (name + ".ini");
         FILE* file = std::fopen(ini.c_str(), "w");
         std::fprintf(file,
                      "[General]\nSourcePath=%s\nDestinationPath=%s\nWildCard=*\nScanTime=3600\n"
-                     "SettleTime=0\nLogFileEnabled=1\nLogFileName=%s.log\nLogFileDirectory=%s\n",
-                     source.c_str(), destination.c_str(), name.c_str(), (folder / "").c_str());
+                     "SettleTime=0\nLogFileEnabled=1\nLogFileName=%s.log\nLogFileDirectory=%s\n%s",
+                     source.c_str(), destination.c_str(), name.c_str(), (folder / "").c_str(),
+                     keys.c_str());
         std::fclose(file);
         m_events.AddSink(&m_terminal);
         if (std::string refusal; !m_job.Open(ini, refusal)) std::abort();
@@ -308,17 +337,18 @@ void BM_LargeFilesTmpfsToExt4(benchmark::State& state) {
 }
 
 // The largest resident size, in MiB, of a forked copy of this process that starts the program
-// and runs one cycle over count files. The program starts in the child, since a fork keeps only
-// the thread that forked; the files wait in a folder aside until it has started, and then become
-// its source folder in one rename.
+// with these keys and runs one cycle over the files create makes in the folder it is given. The
+// program starts in the child, since a fork keeps only the thread that forked; the files wait in
+// a folder aside until it has started, and then become its source folder in one rename.
+template <typename Create>
 double PeakMemoryOfCycle(const BenchFolder& folder, const std::string& source,
-                         const std::string& destination, int count) {
+                         const std::string& destination, Create&& create,
+                         const std::string& keys = "") {
     const std::string waiting = folder / "many-waiting";
-    Recreate(waiting);
-    CreateFiles(waiting, count, 0);
+    create(waiting);
     const pid_t pid = fork();
     if (pid == 0) {
-        Program program(folder, "many", source, destination);
+        Program program(folder, "many", source, destination, keys);
         if (rename(waiting.c_str(), source.c_str()) != 0) _exit(1);
         program.Cycle();
         _exit(0);
@@ -336,18 +366,62 @@ void BM_PeakMemory(benchmark::State& state) {
     const std::string destination = folders.onExt4 / "many-out";
     double few = 0, many = 0;
     for (auto _ : state) {
-        few += PeakMemoryOfCycle(folders.onExt4, source, destination, 1000);
-        many += PeakMemoryOfCycle(folders.onExt4, source, destination, 100000);
+        const auto flat = [](int count) {
+            return [count](const std::string& folder) { CreateFiles(folder, count, 0); };
+        };
+        few += PeakMemoryOfCycle(folders.onExt4, source, destination, flat(1000));
+        many += PeakMemoryOfCycle(folders.onExt4, source, destination, flat(100000));
         state.SetIterationTime(1);
     }
     SetCounters(state,
                 {{"peak_MiB_1000", few}, {"peak_MiB_100000", many}, {"growth_MiB", many - few}});
 }
 
+constexpr int kTreeFolders = 1000;
+constexpr int kTreeFiles = 100000;
+
+// The same files moved from one folder, and from a tree of folders with Recursive=1; times side
+// by side in each iteration, and the peak memory of one cycle of each.
+void BM_TreeWithinExt4(benchmark::State& state) {
+    const Folders& folders = GetFolders();
+    const std::string source = folders.onExt4 / "tree-in";
+    const std::string destination = folders.onExt4 / "tree-out";
+    const std::string keys = "Recursive=1\n";
+    const auto tree = [](const std::string& folder) {
+        CreateTree(folder, kTreeFolders, kTreeFiles);
+    };
+    const auto flat = [](const std::string& folder) { CreateFiles(folder, kTreeFiles, 0); };
+    double flatTime = 0, treeTime = 0;
+    {
+        Program flatProgram(folders.onExt4, "flat", source, destination);
+        Program treeProgram(folders.onExt4, "tree", source, destination, keys);
+        for (auto _ : state) {
+            flat(source);
+            Recreate(destination);
+            flatTime += Seconds([&] { flatProgram.Cycle(); });
+            tree(source);
+            Recreate(destination);
+            const double seconds = Seconds([&] { treeProgram.Cycle(); });
+            state.SetIterationTime(seconds);
+            treeTime += seconds;
+            if (!HoldsOnlyFolders(source)) std::abort();
+        }
+    }
+    const double iterations = double(state.iterations());
+    const double flatPeak = PeakMemoryOfCycle(folders.onExt4, source, destination, flat);
+    const double treePeak = PeakMemoryOfCycle(folders.onExt4, source, destination, tree, keys);
+    SetCounters(state, {{"flat_ms", 1000 * flatTime},
+                        {"tree_ms", 1000 * treeTime},
+                        {"tree/flat", treeTime / flatTime * iterations},
+                        {"flat_peak_MiB", flatPeak * iterations},
+                        {"tree_peak_MiB", treePeak * iterations}});
+}
+
 BENCHMARK(BM_SmallFilesWithinExt4)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallFilesExt4ToTmpfs)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFilesTmpfsToExt4)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeWithinExt4)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
