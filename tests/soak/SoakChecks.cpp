@@ -18,16 +18,20 @@ std::string Hex(std::uint64_t value) {
     return text;
 }
 
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
+// The paths of everything but folders under folder, relative to it; folders are walked.
+void EntriesBelow(const std::string& folder, const std::string& relative,
+                  std::vector<std::string>& paths) {
+    DIR* dir = opendir((folder + "/" + relative).c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (entry->d_type == DT_DIR)
+            EntriesBelow(folder, relative + name + "/", paths);
+        else
+            paths.push_back(relative + name);
     }
-    return names;
+    closedir(dir);
 }
 
 bool IsDigits(const std::string& text, std::size_t from, std::size_t count) {
@@ -51,7 +55,9 @@ std::vector<std::string> CheckFolders(const std::vector<std::string>& folders,
     std::vector<std::string> problems;
     std::set<std::string> seen, spoilt;
     for (const std::string& folder : folders) {
-        for (const std::string& name : Entries(folder)) {
+        std::vector<std::string> names;
+        EntriesBelow(folder, "", names);
+        for (const std::string& name : names) {
             const std::string path = folder + "/" + name;
             const auto wanted = expected.find(name);
             if (wanted == expected.end()) {

@@ -7,7 +7,8 @@
 
 #include "Checksum.h"
 
-// Every created file is in exactly one of the folders, whole; nothing else is there. Returns
+// Every created file is in exactly one of the folders (or their subfolders), whole; nothing else
+// is there but folders. Names are paths relative to the folder ("tree-1/soak-000001.dat"). Returns
 // one line per problem; whole, when given, receives the names found whole exactly once.
 std::vector<std::string> CheckFolders(const std::vector<std::string>& folders,
                                       const std::map<std::string, Checksum>& expected,

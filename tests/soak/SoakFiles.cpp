@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "RandomData.h"
 
@@ -31,9 +32,16 @@ bool SoakFiles::Write(int fd, std::size_t size, Checksum& checksum) {
     return true;
 }
 
-bool SoakFiles::CreateOne(const std::string& folder) {
-    char name[32];
-    std::snprintf(name, sizeof name, "soak-%06u.dat", m_next++);
+bool SoakFiles::CreateOne(const std::string& folder, const std::string& subfolder) {
+    char base[32];
+    std::snprintf(base, sizeof base, "soak-%06u.dat", m_next++);
+    std::string name = base;
+    if (!subfolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder + "/" + subfolder, error);
+        if (error) return false;
+        name = subfolder + "/" + name;
+    }
     const int fd =
         open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;

@@ -18,8 +18,9 @@ public:
     SoakFiles(const SoakFiles&) = delete;
     SoakFiles& operator=(const SoakFiles&) = delete;
 
-    // Creates one new file in folder, from 0 bytes to a few MiB; false when it cannot.
-    bool CreateOne(const std::string& folder);
+    // Creates one new file in folder, or in its subfolder (made as needed) when given, from 0
+    // bytes to a few MiB; false when it cannot. The file's name is its path under folder.
+    bool CreateOne(const std::string& folder, const std::string& subfolder = "");
 
     // Creates a small closed file of that name in folder, as someone other than the movers may
     // leave one under a name of the movers' own form. A name already taken, here or by a

@@ -1,6 +1,9 @@
 // Two headless movers carry files in a circle, from ext4 to tmpfs and back, while this driver
 // creates files, keeps some of them open and growing, and now and then kills the first mover
-// and starts it again. A third mover takes about a quarter of the names from the first one's
+// and starts it again. The first mover has Recursive=1: a third of the files that start on the
+// ext4 side are written into subfolders of it, one or two levels down, and stay in the same
+// subfolders on the tmpfs side, where the second mover, which takes the top level only, leaves
+// them. A third mover takes about a quarter of the names from the first one's
 // source into a folder aside, so that two movers race for those files. Files named as the movers
 // name their temporary copies are planted at the start and now and then, some under the very names
 // the running movers will pick next. As root, a user of its own writes files in pieces with pauses
@@ -73,11 +76,12 @@ struct WorkFolder {
 
 void WriteConfig(const std::string& path, const std::string& source, const std::string& destination,
                  const std::string& wildcard, const std::string& logFolder,
-                 const std::string& logName) {
+                 const std::string& logName, const std::string& keys = "") {
     std::ofstream(path) << "[General]\nSourcePath=" << source << "\nDestinationPath=" << destination
                         << "\nWildCard=" << wildcard
                         << "\nScanTime=0\nSettleTime=" << kSettleSeconds << "\nLogFileEnabled=1\n"
-                        << "LogFileName=" << logName << "\nLogFileDirectory=" << logFolder << "\n";
+                        << "LogFileName=" << logName << "\nLogFileDirectory=" << logFolder << "\n"
+                        << keys;
 }
 
 std::string ReadText(const std::string& path) {
@@ -144,7 +148,7 @@ int main(int argc, char** argv) {
         if (chmod(folder.c_str(), 0755) != 0) std::abort();
     for (const std::string& folder : {ext4Side, tmpfsSide})
         if (chmod(folder.c_str(), 01777) != 0) std::abort();
-    WriteConfig(onExt4 / "a.ini", ext4Side, tmpfsSide, "*.dat", logs, "a.log");
+    WriteConfig(onExt4 / "a.ini", ext4Side, tmpfsSide, "*.dat", logs, "a.log", "Recursive=1\n");
     WriteConfig(onExt4 / "b.ini", tmpfsSide, ext4Side, "*.dat", logs, "b.log");
     // About a quarter of the names: the rest keep going round, as many times as they can.
     WriteConfig(onExt4 / "c.ini", ext4Side, aside, "*7*.dat", logs, "c.log");
@@ -228,8 +232,15 @@ int main(int argc, char** argv) {
         }
         if (now < settle) {
             if (now >= nextCreate) {
-                // One file in four starts on the tmpfs side.
-                if (!files.CreateOne(random() % 4 == 0 ? tmpfsSide : ext4Side))
+                // One file in four starts on the tmpfs side; of the others, one in three in a
+                // subfolder.
+                const bool onTmpfs = random() % 4 == 0, inSubfolder = random() % 3 == 0;
+                std::string subfolder;
+                if (!onTmpfs && inSubfolder) {
+                    subfolder = "tree-" + std::to_string(random() % 4);
+                    if (random() % 2) subfolder += "/deep-" + std::to_string(random() % 3);
+                }
+                if (!files.CreateOne(onTmpfs ? tmpfsSide : ext4Side, subfolder))
                     problems.push_back("could not create a file");
                 nextCreate += kCreateEvery;
             }
@@ -302,6 +313,9 @@ int main(int argc, char** argv) {
           std::vector<std::string>{GrowthProblem("B", memoryB), GrowthProblem("C", memoryC)}})
         for (const std::string& problem : found)
             if (!problem.empty()) problems.push_back(problem);
+    std::set<std::string> inSubfolders;
+    for (const auto& [name, checksum] : files.Expected())
+        if (name.find('/') != std::string::npos) inSubfolders.insert(name);
     std::set<std::string> writtenNames;
     for (const auto& [name, checksum] : written) writtenNames.insert(name);
 
@@ -311,9 +325,10 @@ int main(int argc, char** argv) {
         (unsigned long long)a.Moves(), (unsigned long long)b.Moves(), (unsigned long long)c.Moves(),
         kills);
     std::printf(
-        "soak: planted files whole once %zu of %zu, the writer's files whole once %zu of %zu\n",
+        "soak: planted files whole once %zu of %zu, the writer's files whole once %zu of %zu, "
+        "files of subfolders whole once %zu of %zu\n",
         CountIn(files.Planted(), whole), files.Planted().size(), CountIn(writtenNames, whole),
-        writtenNames.size());
+        writtenNames.size(), CountIn(inSubfolders, whole), inSubfolders.size());
     std::printf(
         "soak: largest RSS KiB, first %d s / last %d s: A %ld / %ld, B %ld / %ld, C %ld / %ld\n",
         int(std::chrono::duration_cast<std::chrono::seconds>(firstPhaseEnd - start).count()),
