@@ -251,11 +251,10 @@ bool CScanCycle::MoveMatches(CFolderPair& folders, CClaimedSource::Movers movers
 // The subfolders of the folders at relative, each entered by its name in the folder above and
 // never through a link (a link moves as one where it matches), its files moved into the same
 // subfolder of the destination, then its own subfolders, down to kMaxFolderDepth. A subfolder
-// that Exclude names stays out with all it holds; one that cannot be entered is said, and the
-// others go on. False when the cycle was cut short.
+// that Exclude names stays out with all it holds; one that cannot be entered, or lies deeper
+// than the bound, is said, and the others go on. False when the cycle was cut short.
 bool CScanCycle::MoveSubfolders(CFolderPair& folders, CClaimedSource::Movers movers,
                                 const std::string& relative, int depth, int topDestinationFd) {
-    if (depth > kMaxFolderDepth) return true;
     CDirectorySearch search;
     std::error_code listing;
     search.Open(folders.Source(), SourcePathOf(relative), "*", listing);
@@ -264,6 +263,14 @@ bool CScanCycle::MoveSubfolders(CFolderPair& folders, CClaimedSource::Movers mov
         const unsigned char type = search.GetType();
         if (!IsFolderToEnter(m_settings, name, type)) continue;
         const std::string below = relative + name + "/";
+        if (depth > kMaxFolderDepth) {
+            if (type == DT_DIR)
+                ReportFolderNotEntered(
+                    below, CEventReporter::Format(
+                               "Folders more than %d levels below the source path are not entered",
+                               kMaxFolderDepth));
+            continue;
+        }
         CFolderPair subfolders;
         const CFolderPair::Below entered = subfolders.OpenBelow(folders, name, topDestinationFd);
         // An entry of unknown kind could not be looked at: it is gone, or is no folder.

@@ -181,7 +181,8 @@ TEST_P(RecursiveTest, ALinkOrAFileInPlaceOfADestinationFolderKeepsItsFiles) {
     EXPECT_TRUE(has(fileRefused)) << testing::PrintToString(reporter.m_events);
 }
 
-// Folders deeper than the bound are not entered; down to it, they are.
+// Folders deeper than the bound are not entered, said as of a folder that cannot be entered;
+// down to it, they are.
 TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
     std::string deepest = m_source;
     std::string relative;
@@ -192,7 +193,17 @@ TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
         if (depth >= 32) WriteFile(deepest + "/f" + std::to_string(depth) + ".txt", "");
     }
     const std::string at32 = relative.substr(0, relative.size() - 2) + "f32.txt";
-    EXPECT_EQ(RunCycle(Settings()), Moves({at32}));
+    const std::vector<Event> notEntered{
+        {Warning, "The folder \"" + relative.substr(0, relative.size() - 1) +
+                      "\" of the source path \"" + m_source +
+                      "\" is not entered. I will try again in 7 seconds."},
+        {Warning, "Reason: Folders more than 32 levels below the source path are not entered"}};
+    std::vector<Event> events = Moves({at32});
+    events.insert(events.end() - 1, notEntered.begin(), notEntered.end());
+    RecordingReporter reporter;
+    reporter.m_bKeepReasons = true;
+    CScanCycle(Settings(), reporter).Run();
+    EXPECT_EQ(reporter.m_events, events);
     EXPECT_TRUE(FileExists(deepest + "/f33.txt"));
 }
 
