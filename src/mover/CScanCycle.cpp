@@ -295,7 +295,7 @@ std::string CScanCycle::SourcePathOf(const std::string& relative) const {
 // A file's destination folder is made once a file is to move into it: the subfolder at relative,
 // under the date folder of the file's modification time where DestinationSubfolder names one.
 // One that cannot be had (a link or a file in its place, a full disk) keeps the files that go
-// there in the source, said once. The batch under way is of the folder it leaves.
+// there in the source, said once while it lasts. The batch under way is of the folder it leaves.
 bool CScanCycle::ReachDestination(CFolderPair& folders, const std::string& relative,
                                   const struct stat& file) {
     const std::string dateFolder =
@@ -325,7 +325,7 @@ bool CScanCycle::ReachDestination(CFolderPair& folders, const std::string& relat
                                          "try again in %u seconds.",
                                          folder.c_str(), m_settings.GetDestinationPath().c_str(),
                                          RetrySeconds()),
-                  folders.GetReason());
+                  folders.GetReason(), folder.empty());
     return false;
 }
 
@@ -344,7 +344,7 @@ void CScanCycle::ReportFolderNotEntered(const std::string& relative, const std::
                                          "entered. I will try again in %u seconds.",
                                          Folder(relative).c_str(),
                                          m_settings.GetSourcePath().c_str(), RetrySeconds()),
-                  reason);
+                  reason, false);
 }
 
 void CScanCycle::ClearFolderNotEntered(const std::string& relative) {
@@ -407,10 +407,13 @@ void CScanCycle::ReportSourceUnreachable(const std::string& reason) {
 
 // The problem of a folder or a file, told as new or lasting; the job's status shows it with its
 // reason, on one line.
+// A subfolder nobody will ever fix, told each cycle, would push the rest out of the log's fixed
+// size.
 void CScanCycle::ReportProblem(std::string_view subject, const std::string& warning,
-                               const std::string& reason) {
+                               const std::string& reason, bool eachCycle) {
     m_outcome.problem = warning + (warning.ends_with('.') ? " " : ". ") + "Reason: " + reason;
-    m_reporter.ReportProblem(m_pMemory->problems.Tell(subject, warning + reason), warning, reason);
+    const EventNotice notice = m_pMemory->problems.Tell(subject, warning + reason);
+    if (eachCycle || notice == EventNotice::kNew) m_reporter.ReportProblem(notice, warning, reason);
 }
 
 MoveRequest CScanCycle::Request(const CFolderPair& folders) const {

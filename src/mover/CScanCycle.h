@@ -84,8 +84,10 @@ private:
                        const MoveArrival& arrival, const MoveFailure& failure);
     void PassOverChanging(const CClaimedSource& source);
     void ReportSourceUnreachable(const std::string& reason);
+    // A problem of the source, the destination or a file is told each cycle it lasts, as its
+    // "try again" says; one of a subfolder (eachCycle false) only while it is news.
     void ReportProblem(std::string_view subject, const std::string& warning,
-                       const std::string& reason);
+                       const std::string& reason, bool eachCycle = true);
     bool KeptByConflict(const CClaimedSource& source, int destinationFd);
     bool KeptAsUnsafe(const CClaimedSource& source, bool copies);
     void ReportPutBack(const PutBackList& putBack);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MoverTestSupport.h"
+#include "mover/CCycleMemory.h"
 #include "mover/CScanCycle.h"
 #include "support/TestSupport.h"
 
@@ -181,8 +182,8 @@ TEST_P(RecursiveTest, ALinkOrAFileInPlaceOfADestinationFolderKeepsItsFiles) {
     EXPECT_TRUE(has(fileRefused)) << testing::PrintToString(reporter.m_events);
 }
 
-// Folders deeper than the bound are not entered, said as of a folder that cannot be entered;
-// down to it, they are.
+// Folders deeper than the bound are not entered, said once as of a folder that cannot be
+// entered; down to it, they are.
 TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
     std::string deepest = m_source;
     std::string relative;
@@ -198,12 +199,16 @@ TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
                       "\" of the source path \"" + m_source +
                       "\" is not entered. I will try again in 7 seconds."},
         {Warning, "Reason: Folders more than 32 levels below the source path are not entered"}};
-    std::vector<Event> events = Moves({at32});
-    events.insert(events.end() - 1, notEntered.begin(), notEntered.end());
-    RecordingReporter reporter;
-    reporter.m_bKeepReasons = true;
-    CScanCycle(Settings(), reporter).Run();
-    EXPECT_EQ(reporter.m_events, events);
+    std::vector<Event> first = Moves({at32});
+    first.insert(first.end() - 1, notEntered.begin(), notEntered.end());
+    const TestSettings settings = Settings();
+    CCycleMemory memory;
+    for (const std::vector<Event>& expected : {first, Moves({})}) {
+        RecordingReporter reporter;
+        reporter.m_bKeepReasons = true;
+        CScanCycle(settings, reporter, {}, &memory).Run();
+        EXPECT_EQ(reporter.m_events, expected);
+    }
     EXPECT_TRUE(FileExists(deepest + "/f33.txt"));
 }
 
