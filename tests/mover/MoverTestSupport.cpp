@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,4 +174,26 @@ int ForkedChild::Wait() {
 void ForkedChild::Kill() {
     if (m_pid > 0) kill(m_pid, SIGKILL);
     Wait();
+}
+
+void MakeFolder(const std::string& path, mode_t mode) {
+    ASSERT_EQ(mkdir(path.c_str(), mode), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+void PrintTo(const FileSystems& fileSystems, std::ostream* out) {
+    *out << fileSystems.label;
+}
+
+std::string FileSystemsName(const ::testing::TestParamInfo<FileSystems>& info) {
+    return info.param.label;
+}
+
+FolderPairTest::FolderPairTest()
+    : m_sourceRoot(GetParam().sourceBase),
+      m_destinationRoot(GetParam().destinationBase),
+      m_source(m_sourceRoot / "in"),
+      m_destination(m_destinationRoot / "out") {
+    MakeFolder(m_source);
+    MakeFolder(m_destination);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "config/CSettings.h"
 #include "events/CEventReporter.h"
+#include "support/TestSupport.h"
 
 // Settings as a configuration file would give them. Files that a test makes have only just
 // changed, so they move at once only with no settle time, which is the default here.
@@ -122,4 +124,28 @@ public:
 private:
     pid_t m_pid = -1;
     int m_ready = -1;
+};
+
+// Makes the folder at path with exactly this mode, whatever the umask.
+void MakeFolder(const std::string& path, mode_t mode = 0755);
+
+// Where a test's source and destination folder live: on one file system, or on two.
+struct FileSystems {
+    const char* label;
+    const char* sourceBase;
+    const char* destinationBase;
+};
+void PrintTo(const FileSystems& fileSystems, std::ostream* out);
+std::string FileSystemsName(const ::testing::TestParamInfo<FileSystems>& info);
+
+// A source folder "in" and a destination folder "out", each in a fresh folder of its file
+// system.
+class FolderPairTest : public ::testing::TestWithParam<FileSystems> {
+protected:
+    FolderPairTest();
+
+    TempDir m_sourceRoot;
+    TempDir m_destinationRoot;
+    const std::string m_source;
+    const std::string m_destination;
 };

@@ -14,38 +14,18 @@
 namespace {
 
 // Within one file system the files are renamed, across two they are copied.
-struct FileSystems {
-    const char* label;
-    const char* sourceBase;
-    const char* destinationBase;
-};
-
 const FileSystems kFileSystems[] = {
     {"WithinExt4", "/tmp", "/tmp"},
     {"Ext4ToTmpfs", "/tmp", "/dev/shm"},
 };
-
-void MakeFolder(const std::string& path, mode_t mode = 0755) {
-    ASSERT_EQ(mkdir(path.c_str(), mode), 0) << path;
-    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
 
 bool IsLink(const std::string& path) {
     struct stat status;
     return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-class RecursiveTest : public ::testing::TestWithParam<FileSystems> {
+class RecursiveTest : public FolderPairTest {
 protected:
-    RecursiveTest()
-        : m_sourceRoot(GetParam().sourceBase),
-          m_destinationRoot(GetParam().destinationBase),
-          m_source(m_sourceRoot / "in"),
-          m_destination(m_destinationRoot / "out") {
-        MakeFolder(m_source);
-        MakeFolder(m_destination);
-    }
-
     TestSettings Settings(const std::string& wildcard = "*.txt") const {
         TestSettings settings(m_source, m_destination, wildcard);
         settings.Recursive();
@@ -61,16 +41,7 @@ protected:
         events.push_back(Count(int(names.size())));
         return events;
     }
-
-    TempDir m_sourceRoot;
-    TempDir m_destinationRoot;
-    const std::string m_source;
-    const std::string m_destination;
 };
-
-std::string FileSystemsName(const ::testing::TestParamInfo<FileSystems>& info) {
-    return info.param.label;
-}
 
 // Each file arrives in the same folder under the destination, the folders made as their source
 // folders are (their mode; for root, their owner), the source folders left in place, emptied.

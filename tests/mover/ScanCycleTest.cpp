@@ -15,13 +15,7 @@
 
 namespace {
 
-// Where the source and the destination folder live: one ext4, across ext4 and tmpfs both ways.
-struct FileSystems {
-    const char* label;
-    const char* sourceBase;
-    const char* destinationBase;
-};
-
+// One ext4, across ext4 and tmpfs both ways.
 const FileSystems kFileSystems[] = {
     {"WithinExt4", "/tmp", "/tmp"},
     {"Ext4ToTmpfs", "/tmp", "/dev/shm"},
@@ -36,39 +30,12 @@ void Put(const std::string& folder, const std::string& name) {
     WriteFile(folder + "/" + name, ContentOf(name));
 }
 
-void MakeFolder(const std::string& path) {
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
-}
-
-// A source and a destination folder, each in a fresh folder of its file system.
-class CycleTest : public ::testing::TestWithParam<FileSystems> {
+class CycleTest : public FolderPairTest {
 protected:
-    CycleTest()
-        : m_sourceRoot(GetParam().sourceBase),
-          m_destinationRoot(GetParam().destinationBase),
-          m_source(m_sourceRoot / "in"),
-          m_destination(m_destinationRoot / "out") {
-        MakeFolder(m_source);
-        MakeFolder(m_destination);
-    }
-
     TestSettings Settings(const std::string& wildcard = "*") const {
         return TestSettings(m_source, m_destination, wildcard);
     }
-
-    TempDir m_sourceRoot;
-    TempDir m_destinationRoot;
-    const std::string m_source;
-    const std::string m_destination;
 };
-
-void PrintTo(const FileSystems& fileSystems, std::ostream* out) {
-    *out << fileSystems.label;
-}
-
-std::string FileSystemsName(const ::testing::TestParamInfo<FileSystems>& info) {
-    return info.param.label;
-}
 
 // The cases every cycle must get right, each with its events and the folders it leaves.
 struct CycleCase {
