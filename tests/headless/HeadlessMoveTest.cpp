@@ -104,14 +104,8 @@ TEST(HeadlessMoveTest, EveryPatternOfTheWildCardMoves) {
     WriteFile(home / "move.ini", "[General]\nSourcePath=" + source +
                                      "\nDestinationPath=" + destination +
                                      "\nWildCard=*.txt|*.pdf\nScanTime=3600\nSettleTime=0\n");
-    ChildProcess program({SORVANE_BINARY, "move.ini"}, home.Path(),
-                         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
     const std::size_t events = 6 + 1 + 2 * 2 + 1;
-    EXPECT_EQ(program.WaitForLines(events).size(), events) << program.Errors();
-    program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(), 0);
-    std::vector<std::string> lines;
-    for (const std::string& line : program.Lines()) lines.push_back(LabelAndText(line));
+    const std::vector<std::string> lines = EventsUntil(home.Path(), "move.ini", events);
     ASSERT_GE(lines.size(), events);
     EXPECT_EQ(lines[4], "Information Wild card \"*.txt|*.pdf\"");
     EXPECT_EQ(lines[6], "Information Looking for \"*.txt|*.pdf\" in \"" + source + "\"");

@@ -38,15 +38,8 @@ TEST(HeadlessRecursiveTest, MovesATreeButNeitherLinkedNorExcludedFolders) {
                                      "\nWildCard=*.txt\nScanTime=3600\nSettleTime=0\n"
                                      "Recursive=1\nExclude=skip*\n");
 
-    ChildProcess program({SORVANE_BINARY, "move.ini"}, home.Path(),
-                         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
     const std::size_t events = 6 + 1 + 2 * 2 + 1;
-    EXPECT_EQ(program.WaitForLines(events).size(), events) << program.Errors();
-    program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(), 0);
-    EXPECT_EQ(program.Errors(), "");
-    std::vector<std::string> lines;
-    for (const std::string& line : program.Lines()) lines.push_back(LabelAndText(line));
+    const std::vector<std::string> lines = EventsUntil(home.Path(), "move.ini", events);
     ASSERT_GE(lines.size(), events);
     const std::vector<std::string> cycle(lines.begin() + 6, lines.begin() + long(events));
     const std::string to = "\" to \"" + destination + "\"";
@@ -83,15 +76,8 @@ TEST(HeadlessRecursiveTest, MovesIntoTheDateFolderOfTheModificationTime) {
                                      "\nWildCard=*.txt\nScanTime=3600\nSettleTime=0\n"
                                      "DestinationSubfolder=%Y/%m-%d\n");
 
-    ChildProcess program({SORVANE_BINARY, "move.ini"}, home.Path(),
-                         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
     const std::size_t events = 6 + 1 + 2 + 1;
-    EXPECT_EQ(program.WaitForLines(events).size(), events) << program.Errors();
-    program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(), 0);
-    EXPECT_EQ(program.Errors(), "");
-    std::vector<std::string> lines;
-    for (const std::string& line : program.Lines()) lines.push_back(LabelAndText(line));
+    const std::vector<std::string> lines = EventsUntil(home.Path(), "move.ini", events);
     ASSERT_GE(lines.size(), events);
     EXPECT_EQ(lines[events - 1], "Information 1 file(s) moved");
     EXPECT_EQ(ReadFile(destination + "/2024/03-15/scan.txt"), "scan");
