@@ -316,16 +316,14 @@ bool CScanCycle::ReachDestination(CFolderPair& folders, const std::string& relat
                 m_settings.GetDestinationPath().c_str());
         return true;
     }
-    // Files of other dates between them have the folder tried again, but said once.
-    if (!m_refusedFolders.insert(subject).second) return false;
-    BeforeEachReport();
+    // Files of other dates between them have the folder tried again, but told once.
     ReportProblem(subject,
                   CEventReporter::Format("The folder \"%s\" of the destination path \"%s\" "
                                          "cannot be used; its files stay in the source. I will "
                                          "try again in %u seconds.",
                                          folder.c_str(), m_settings.GetDestinationPath().c_str(),
                                          RetrySeconds()),
-                  folders.GetReason(), folder.empty());
+                  folders.GetReason(), kWhileNews);
     return false;
 }
 
@@ -338,13 +336,12 @@ void CScanCycle::ReportUnlisted(const std::string& relative, const std::error_co
 }
 
 void CScanCycle::ReportFolderNotEntered(const std::string& relative, const std::string& reason) {
-    BeforeEachReport();
     ReportProblem(std::string(kSourceFolderSubject) + relative,
                   CEventReporter::Format("The folder \"%s\" of the source path \"%s\" is not "
                                          "entered. I will try again in %u seconds.",
                                          Folder(relative).c_str(),
                                          m_settings.GetSourcePath().c_str(), RetrySeconds()),
-                  reason, false);
+                  reason, kWhileNews);
 }
 
 void CScanCycle::ClearFolderNotEntered(const std::string& relative) {
@@ -408,12 +405,16 @@ void CScanCycle::ReportSourceUnreachable(const std::string& reason) {
 // The problem of a folder or a file, told as new or lasting; the job's status shows it with its
 // reason, on one line.
 // A subfolder nobody will ever fix, told each cycle, would push the rest out of the log's fixed
-// size.
+// size; a cycle quiet when idle stays so while its problem lasts.
 void CScanCycle::ReportProblem(std::string_view subject, const std::string& warning,
-                               const std::string& reason, bool eachCycle) {
+                               const std::string& reason, Telling telling) {
     m_outcome.problem = warning + (warning.ends_with('.') ? " " : ". ") + "Reason: " + reason;
     const EventNotice notice = m_pMemory->problems.Tell(subject, warning + reason);
-    if (eachCycle || notice == EventNotice::kNew) m_reporter.ReportProblem(notice, warning, reason);
+    if (telling == kWhileNews) {
+        if (notice != EventNotice::kNew) return;
+        BeforeEachReport();
+    }
+    m_reporter.ReportProblem(notice, warning, reason);
 }
 
 MoveRequest CScanCycle::Request(const CFolderPair& folders) const {

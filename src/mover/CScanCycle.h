@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -85,9 +84,10 @@ private:
     void PassOverChanging(const CClaimedSource& source);
     void ReportSourceUnreachable(const std::string& reason);
     // A problem of the source, the destination or a file is told each cycle it lasts, as its
-    // "try again" says; one of a subfolder (eachCycle false) only while it is news.
+    // "try again" says; one of a subfolder only while it is news.
+    enum Telling { kEachCycle, kWhileNews };
     void ReportProblem(std::string_view subject, const std::string& warning,
-                       const std::string& reason, bool eachCycle = true);
+                       const std::string& reason, Telling telling = kEachCycle);
     bool KeptByConflict(const CClaimedSource& source, int destinationFd);
     bool KeptAsUnsafe(const CClaimedSource& source, bool copies);
     void ReportPutBack(const PutBackList& putBack);
@@ -118,7 +118,5 @@ private:
     std::string m_relative;
     // The count of moves when the destination folder being moved into was reached.
     int m_movedBeforeFolder = 0;
-    // The destination folders this cycle could not use, by their subjects.
-    std::set<std::string> m_refusedFolders;
     CycleOutcome m_outcome;
 };

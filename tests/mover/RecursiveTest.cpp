@@ -153,8 +153,9 @@ TEST_P(RecursiveTest, ALinkOrAFileInPlaceOfADestinationFolderKeepsItsFiles) {
     EXPECT_TRUE(has(fileRefused)) << testing::PrintToString(reporter.m_events);
 }
 
-// Folders deeper than the bound are not entered, said once as of a folder that cannot be
-// entered; down to it, they are.
+// Folders deeper than the bound are not entered, said as of a folder that cannot be entered:
+// once, so that a next cycle, quiet when idle, says nothing. Down to the bound, folders are
+// entered.
 TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
     std::string deepest = m_source;
     std::string relative;
@@ -172,13 +173,14 @@ TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
         {Warning, "Reason: Folders more than 32 levels below the source path are not entered"}};
     std::vector<Event> first = Moves({at32});
     first.insert(first.end() - 1, notEntered.begin(), notEntered.end());
-    const TestSettings settings = Settings();
+    TestSettings settings = Settings();
     CCycleMemory memory;
-    for (const std::vector<Event>& expected : {first, Moves({})}) {
+    for (const std::vector<Event>& expected : {first, std::vector<Event>{}}) {
         RecordingReporter reporter;
         reporter.m_bKeepReasons = true;
         CScanCycle(settings, reporter, {}, &memory).Run();
         EXPECT_EQ(reporter.m_events, expected);
+        settings.QuietIdle();
     }
     EXPECT_TRUE(FileExists(deepest + "/f33.txt"));
 }
