@@ -130,16 +130,24 @@ bool CArrivalWatch::ReadArrivals(const NameTest& wanted, const NameTest& enter) 
                 const bool folderMade = (event->mask & IN_ISDIR) && enter;
                 arrived = arrived ||
                           ((event->mask & kArrivals) && (folderMade ? enter(name) : wanted(name)) &&
-                           !IsFileBeingWritten(event->mask, relative + name));
+                           !IsFileBeingWritten(event->mask, relative, name));
             }
         }
     }
 }
 
-// A regular file that was only created is still being written: its closing tells of it.
-bool CArrivalWatch::IsFileBeingWritten(uint32_t mask, const std::string& path) const {
+// A regular file that was only created is still being written: its closing tells of it. It is
+// looked at through its folders as a scan enters them, never through a link put in place of one.
+bool CArrivalWatch::IsFileBeingWritten(uint32_t mask, const std::string& relative,
+                                       const char* name) const {
+    if (mask != IN_CREATE) return false;
+    const CFileDescriptor top(Sys().open(m_strPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    std::error_code error;
+    const CFileDescriptor folder =
+        top.IsOpen() ? OpenFolderPathToList(top.Get(), relative, error) : CFileDescriptor();
     struct stat status;
-    return mask == IN_CREATE && lstat((m_strPath + "/" + path).c_str(), &status) == 0 &&
+    return folder.IsOpen() &&
+           Sys().fstatat(folder.Get(), name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(status.st_mode);
 }
 

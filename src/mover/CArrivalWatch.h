@@ -56,7 +56,7 @@ private:
     bool WatchSubfoldersOf(int folderFd, const std::string& relative, int depth,
                            const NameTest& enter, const struct stat* destination,
                            std::string& unwatched, std::error_code& error);
-    bool IsFileBeingWritten(uint32_t mask, const std::string& path) const;
+    bool IsFileBeingWritten(uint32_t mask, const std::string& relative, const char* name) const;
 
     CFileDescriptor m_fd;
     int m_folderWatch = -1;

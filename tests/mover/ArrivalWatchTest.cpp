@@ -193,6 +193,23 @@ TEST_P(SubfolderWatchTest, TellsArrivalsInSubfolders) {
 INSTANTIATE_TEST_SUITE_P(Events, SubfolderWatchTest, ::testing::ValuesIn(kSubfolderCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A watched folder swapped for a link is never looked through: a file created in it counts as
+// an arrival for the scan to judge, whatever lies where the link leads.
+TEST_F(SubfolderWatchTest, AFolderSwappedForALinkIsNotLookedThrough) {
+    ASSERT_TRUE(m_watch.Follow(m_folder, m_error));
+    ASSERT_TRUE(WatchSubfolders());
+    WriteFile(m_root / "outside/x.txt", "");
+    ASSERT_EQ(rename((m_folder + "/a/b").c_str(), (m_root / "b").c_str()), 0);
+    ASSERT_EQ(symlink((m_root / "outside").c_str(), (m_folder + "/a/b").c_str()), 0);
+    EXPECT_FALSE(ReadArrivals());
+
+    // Left open until the test ends: only its creation is told.
+    const int created = open((m_root / "b/x.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(created, 0);
+    EXPECT_TRUE(ReadArrivals());
+    close(created);
+}
+
 // A folder made after the watch began is watched from the next walk on.
 TEST_F(SubfolderWatchTest, AFolderMadeLaterIsWatchedOnTheNextWalk) {
     ASSERT_TRUE(m_watch.Follow(m_folder, m_error));
