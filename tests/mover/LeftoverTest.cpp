@@ -166,8 +166,9 @@ TEST(LeftoverTest, ParkedSourceIsNeverMovedAsAFile) {
     EXPECT_EQ(ListFolder(destination.Path()), std::vector<std::string>{});
 }
 
-// A record, damaged or left by another version, whose names lead outside the job's two folders
-// is discarded with a warning; one of another destination is left to the mover of that folder.
+// A record, damaged or left by another version, whose names or folder lead outside the job's two
+// folders is discarded with a warning; one of another destination, or of a subfolder that a link
+// has taken the place of, is left to the mover of that folder, or for later.
 // Nothing outside is renamed, deleted or taken as the proof of a delivery, and the source stays.
 struct DamagedRecord {
     const char* label;
@@ -176,6 +177,8 @@ struct DamagedRecord {
     const char* sourceName;
     const char* copyName;
     bool otherDestination;  // the record's destination folder is that folder
+    // The record's folder under the source; "link/" is a link to that folder, in the source.
+    const char* folder = "";
 };
 
 const DamagedRecord kDamagedRecords[] = {
@@ -184,6 +187,9 @@ const DamagedRecord kDamagedRecords[] = {
     {"SourceNameIsDotDot", JournalEntry::Stage::kParking, "..", "", false},
     {"CopyNameLeadsUp", JournalEntry::Stage::kNaming, "scan.pdf", "../{out}/scan.pdf", false},
     {"OtherDestination", JournalEntry::Stage::kNaming, "scan.pdf", "scan.pdf", true},
+    {"FolderLeadsUp", JournalEntry::Stage::kNaming, "scan.pdf", "scan.pdf", false, "../{out}/"},
+    {"FolderIsAPath", JournalEntry::Stage::kNaming, "scan.pdf", "scan.pdf", false, "{outPath}/"},
+    {"FolderIsALink", JournalEntry::Stage::kNaming, "scan.pdf", "scan.pdf", false, "link/"},
 };
 
 std::string WithOutside(std::string text, const std::string& outside) {
@@ -225,6 +231,11 @@ TEST_P(DamagedRecordTest, IsNotFollowedOutsideTheFolders) {
     e.mtimeNsec = source.st_mtim.tv_nsec;
     e.sourceName = WithOutside(damaged.sourceName, outside.Path());
     e.copyName = WithOutside(damaged.copyName, outside.Path());
+    e.folder = WithOutside(damaged.folder, outside.Path());
+    const bool throughLink = e.folder == "link/";
+    if (throughLink) {
+        ASSERT_EQ(symlink(outside.Path().c_str(), (fixture.m_source / "link").c_str()), 0);
+    }
     if (damaged.otherDestination) {
         e.destinationFolderDev = outsideFolder.st_dev;
         e.destinationFolderIno = outsideFolder.st_ino;
@@ -241,13 +252,15 @@ TEST_P(DamagedRecordTest, IsNotFollowedOutsideTheFolders) {
     RecoveryNotes notes;
     RecoverJournal(fixture.m_journal, fixture.m_folders, "", notes);
 
-    EXPECT_EQ(notes.discarded, damaged.otherDestination ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{e.sourceName});
+    EXPECT_EQ(notes.discarded, damaged.otherDestination || throughLink
+                                   ? std::vector<std::string>{}
+                                   : std::vector<std::string>{e.folder + e.sourceName});
     EXPECT_EQ(ListFolder(outside.Path()), outsideBefore);
     EXPECT_EQ(ReadFile(outside / "scan.pdf"), "the source");
-    EXPECT_EQ(ListFolder(fixture.m_source.Path()),
-              std::vector<std::string>{
-                  damaged.stage == JournalEntry::Stage::kParking ? parked : "scan.pdf"});
+    std::vector<std::string> sourceLeft{
+        damaged.stage == JournalEntry::Stage::kParking ? parked : "scan.pdf"};
+    if (throughLink) sourceLeft.insert(sourceLeft.begin(), "link");
+    EXPECT_EQ(ListFolder(fixture.m_source.Path()), sourceLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, DamagedRecordTest, ::testing::ValuesIn(kDamagedRecords),
