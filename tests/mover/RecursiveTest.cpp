@@ -153,6 +153,30 @@ TEST_P(RecursiveTest, ALinkOrAFileInPlaceOfADestinationFolderKeepsItsFiles) {
     EXPECT_TRUE(has(fileRefused)) << testing::PrintToString(reporter.m_events);
 }
 
+// OnConflict applies in each destination folder: a name taken at the top of the destination is
+// no conflict for a file of a subfolder, and one taken in the subfolder is handled there as at
+// the top, the events naming the file by its path.
+TEST_P(RecursiveTest, OnConflictAppliesInEachDestinationFolder) {
+    MakeFolder(m_source + "/a");
+    MakeFolder(m_source + "/a/b");
+    MakeFolder(m_destination + "/a");
+    MakeFolder(m_destination + "/a/b");
+    WriteFile(m_source + "/a/x.txt", "a");
+    WriteFile(m_source + "/a/b/x.txt", "b");
+    WriteFile(m_destination + "/x.txt", "top");
+    WriteFile(m_destination + "/a/b/x.txt", "taken");
+
+    std::vector<Event> events = Moves({"a/x.txt", "a/b/x.txt"});
+    events.insert(events.end() - 1,
+                  {Information, "File \"a/b/x.txt\" arrived as \"a/b/x (1).txt\""});
+    EXPECT_EQ(RunCycle(Settings().Conflict(OnConflict::kRename)), events);
+
+    EXPECT_EQ(ReadFile(m_destination + "/x.txt"), "top");
+    EXPECT_EQ(ReadFile(m_destination + "/a/x.txt"), "a");
+    EXPECT_EQ(ReadFile(m_destination + "/a/b/x.txt"), "taken");
+    EXPECT_EQ(ReadFile(m_destination + "/a/b/x (1).txt"), "b");
+}
+
 // Folders deeper than the bound are not entered, said as of a folder that cannot be entered:
 // once, so that a next cycle, quiet when idle, says nothing. Down to the bound, folders are
 // entered.
