@@ -13,8 +13,9 @@
 namespace {
 
 // The matches of the folder open at folderFd, at folder under the source, then of its
-// subfolders down to the cycle's depth, but for the destination (as destination states it, when
-// it could be looked at) inside the source; false when the folder cannot be read.
+// subfolders down to the cycle's depth, on its file system, but for the destination (as
+// destination states it, when it could be looked at) inside the source; false when the folder
+// cannot be read.
 bool ForEachMatchIn(const CSettings& settings, int folderFd, const std::string& folder, int depth,
                     const struct stat* destination,
                     const std::function<void(const MatchingFile& file)>& take, long& count) {
@@ -30,7 +31,9 @@ bool ForEachMatchIn(const CSettings& settings, int folderFd, const std::string& 
         ++count;
     }
     if (listing) return false;
-    if (!settings.IsRecursive() || depth == kMaxFolderDepth) return true;
+    struct stat here;
+    if (!settings.IsRecursive() || depth == kMaxFolderDepth || Sys().fstat(folderFd, &here) != 0)
+        return true;
     search.Open(folderFd, path, "*", listing);
     while (search.Next(listing)) {
         const std::string& name = search.GetFileName();
@@ -39,7 +42,7 @@ bool ForEachMatchIn(const CSettings& settings, int folderFd, const std::string& 
         const CFileDescriptor below = OpenSubfolderToList(folderFd, name, unentered);
         struct stat status;
         if (below.IsOpen() && Sys().fstat(below.Get(), &status) == 0 &&
-            !(destination && SameFile(status, *destination)))
+            status.st_dev == here.st_dev && !(destination && SameFile(status, *destination)))
             ForEachMatchIn(settings, below.Get(), folder + name + "/", depth + 1, destination, take,
                            count);
     }

@@ -9,6 +9,8 @@
 #include "MoverTestSupport.h"
 #include "mover/CCycleMemory.h"
 #include "mover/CScanCycle.h"
+#include "mover/MatchingFiles.h"
+#include "support/PrivateMount.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -277,6 +279,42 @@ TEST(RecursiveDestinationTest, ADestinationInsideTheSourceIsNotEntered) {
     EXPECT_EQ(ReadFile(destination + "/a/x.txt"), "x");
     EXPECT_EQ(ListFolder(destination), std::vector<std::string>{"a"});
     EXPECT_EQ(ListFolder(source / "a"), std::vector<std::string>{});
+}
+
+// A subfolder on a file system of its own (a mount point in the source) is not entered, by the
+// scan, which says why, nor by the list of what a scan would take up.
+TEST(RecursiveMountTest, ASubfolderOnAnotherFileSystemIsNotEntered) {
+    const TempDir root;
+    const std::string source = root / "in", destination = root / "out";
+    MakeFolder(source);
+    MakeFolder(source + "/mounted");
+    MakeFolder(destination);
+    const PrivateMount mount = PrivateMount::Tmpfs(source + "/mounted", "size=1m");
+    if (!mount.Mounted()) GTEST_SKIP() << mount.Reason();
+    WriteFile(source + "/mounted/x.txt", "x");
+    WriteFile(source + "/top.txt", "top");
+    TestSettings settings(source, destination, "*.txt");
+    settings.Recursive();
+
+    std::vector<std::string> listed;
+    ForEachMatchingFile(
+        settings, [&](const MatchingFile& file) { listed.push_back(file.folder + file.name); });
+    EXPECT_EQ(listed, std::vector<std::string>{"top.txt"});
+
+    RecordingReporter reporter;
+    reporter.m_bKeepReasons = true;
+    CScanCycle(settings, reporter).Run();
+    EXPECT_EQ(reporter.m_events,
+              (std::vector<Event>{
+                  LookingFor("*.txt", source),
+                  Attempting("top.txt", destination),
+                  Moved("top.txt", destination),
+                  {Warning, "The folder \"mounted\" of the source path \"" + source +
+                                "\" is not entered. I will try again in 7 seconds."},
+                  {Warning, "Reason: It is on another file system than the folder above it"},
+                  Count(1)}));
+    EXPECT_EQ(ReadFile(source + "/mounted/x.txt"), "x");
+    EXPECT_EQ(ListFolder(destination), std::vector<std::string>{"top.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, RecursiveTest, ::testing::ValuesIn(kFileSystems),
