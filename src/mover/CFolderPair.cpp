@@ -91,7 +91,7 @@ bool CFolderPair::OpenDestinationBelow(const std::string& dateFolder) {
         return false;
     }
     m_destination =
-        OpenDestinationSubfolder(m_pParent->Destination(), m_name, &m_sourceStatus, m_error);
+        OpenDestinationSubfolder(m_pParent->Destination(), m_name, m_sourceStatus, m_error);
     if (!m_destination.IsOpen()) return false;
     if (Sys().fstat(m_destination.Get(), &m_destinationStatus) != 0) {
         m_error = LastError();

@@ -64,9 +64,9 @@ CFileDescriptor OpenFolderPathToList(int rootFd, const std::string& relative,
 }
 
 CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
-                                         const struct stat* like, std::error_code& error) {
+                                         const struct stat& like, std::error_code& error) {
     // Private until it is the mirror: nobody else may work in it in between.
-    const bool made = Sys().mkdirat(parentFd, name.c_str(), like ? 0700 : 0777) == 0;
+    const bool made = Sys().mkdirat(parentFd, name.c_str(), 0700) == 0;
     if (!made && errno != EEXIST) {
         error = LastError();
         return CFileDescriptor();
@@ -82,7 +82,7 @@ CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
         return fd;
     }
     if (made) {
-        if (like) Mirror(fd.Get(), *like);
+        Mirror(fd.Get(), like);
         if (!SyncFolder(parentFd, error)) return CFileDescriptor();
     }
     return fd;
@@ -102,8 +102,13 @@ CFileDescriptor OpenDestinationPath(int rootFd, const std::string& relative,
     while (start < relative.size()) {
         const std::size_t end = std::min(relative.find('/', start), relative.size());
         const int parentFd = folder.IsOpen() ? folder.Get() : rootFd;
+        struct stat parent;
+        if (Sys().fstat(parentFd, &parent) != 0) {
+            error = LastError();
+            return CFileDescriptor();
+        }
         CFileDescriptor next =
-            OpenDestinationSubfolder(parentFd, relative.substr(start, end - start), nullptr, error);
+            OpenDestinationSubfolder(parentFd, relative.substr(start, end - start), parent, error);
         if (!next.IsOpen()) return next;
         folder = std::move(next);
         start = end + 1;

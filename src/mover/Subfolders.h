@@ -32,19 +32,20 @@ CFileDescriptor OpenFolderPathToList(int rootFd, const std::string& relative,
                                      std::error_code& error);
 
 // Opens the folder name in the destination folder open at parentFd, made first when missing,
-// as a folder to write in. like, when given, is the state of the source folder it mirrors: a
-// folder made gets its mode and, for root, its owner and group. A link or anything but a folder
-// under that name is refused (ELOOP for a link, ENOTDIR), and a folder made is made durable in its
-// parent. Closed with the reason in error when it cannot be had.
+// as a folder to write in. like is the state of the folder it mirrors: a folder made gets its
+// mode and, for root, its owner and group. A link or anything but a folder under that name is
+// refused (ELOOP for a link, ENOTDIR), and a folder made is made durable in its parent. Closed
+// with the reason in error when it cannot be had.
 CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
-                                         const struct stat* like, std::error_code& error);
+                                         const struct stat& like, std::error_code& error);
 
 // The folder under the destination that DestinationSubfolder's pattern names for a file
 // modified at modified, in local time; empty for an empty pattern.
 std::string DateFolderOf(const std::string& pattern, std::time_t modified);
 
 // Opens the relative folder ("2026/03") under the destination folder open at rootFd, level by
-// level as OpenDestinationSubfolder does, each made as a date folder is: with no source to mirror.
+// level as OpenDestinationSubfolder does; a date folder has no source folder to mirror, and
+// mirrors the folder it is made in, so that the destination's owner keeps the use of it.
 // relative is not empty and has neither an empty part nor "." or "..".
 CFileDescriptor OpenDestinationPath(int rootFd, const std::string& relative,
                                     std::error_code& error);

@@ -212,8 +212,15 @@ TEST_P(RecursiveTest, FoldersAreEnteredDownTo32Levels) {
 }
 
 // Each file goes into the date folder of its modification time, its subfolder under it; the
-// events name the file as without date folders.
+// events name the file as without date folders. A date folder takes the mode of the folder it is
+// made in (a shared destination's group bits) and, for root, its owner and group, so that the
+// destination's owner keeps the use of what arrives; a subfolder mirrors its source folder.
 TEST_P(RecursiveTest, DateFoldersFollowEachFilesModificationTime) {
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(chmod(m_destination.c_str(), 02775), 0);
+    if (root) {
+        ASSERT_EQ(chown(m_destination.c_str(), 4321, 4322), 0);
+    }
     MakeFolder(m_source + "/a", 0750);
     WriteFile(m_source + "/x.txt", "x");
     WriteFile(m_source + "/a/y.txt", "y");
@@ -227,6 +234,14 @@ TEST_P(RecursiveTest, DateFoldersFollowEachFilesModificationTime) {
     EXPECT_EQ(ReadFile(m_destination + "/2024/02/x.txt"), "x");
     EXPECT_EQ(ReadFile(m_destination + "/2025/11/a/y.txt"), "y");
     EXPECT_EQ(ListFolder(m_destination), (std::vector<std::string>{"2024", "2025"}));
+    for (const char* dated : {"/2024", "/2024/02", "/2025/11"}) {
+        struct stat folder;
+        ASSERT_EQ(stat((m_destination + dated).c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 07777, 02775u) << dated;
+        if (root) {
+            EXPECT_EQ(folder.st_uid, 4321u) << dated;
+        }
+    }
     struct stat a;
     ASSERT_EQ(stat((m_destination + "/2025/11/a").c_str(), &a), 0);
     EXPECT_EQ(a.st_mode & 07777, 0750u);
