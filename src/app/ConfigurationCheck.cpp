@@ -61,14 +61,11 @@ bool PrintWritable(const char* what, const std::string& path) {
     return true;
 }
 
-// The folder under the destination that a file of the source's folder ("a/b/") arrives in:
-// the date folder of its modification time, then that folder; empty for the destination itself.
+// The folder under the destination that a file of the source's folder ("a/b/") arrives in.
 std::string ArrivalFolder(const CSettings& settings, const std::string& folder,
                           const struct stat& status) {
-    const std::string date =
-        DateFolderOf(settings.GetDestinationSubfolder(), status.st_mtim.tv_sec);
-    const std::string below = folder.empty() ? "" : folder.substr(0, folder.size() - 1);
-    return date.empty() || below.empty() ? date + below : date + "/" + below;
+    return ArrivalFolderOf(DateFolderOf(settings.GetDestinationSubfolder(), status.st_mtim.tv_sec),
+                           folder);
 }
 
 // "N file(s)", and when more were found than listed, how many were.

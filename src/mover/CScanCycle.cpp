@@ -306,8 +306,7 @@ bool CScanCycle::ReachDestination(CFolderPair& folders, const std::string& relat
     std::error_code unsynced;
     if (m_outcome.moved > m_movedBeforeFolder) SyncFolder(folders.Destination(), unsynced);
     m_movedBeforeFolder = m_outcome.moved;
-    std::string folder = dateFolder;
-    if (!relative.empty()) folder += (folder.empty() ? "" : "/") + Folder(relative);
+    const std::string folder = ArrivalFolderOf(dateFolder, relative);
     const std::string subject = std::string(kDestinationFolderSubject) + folder;
     if (folders.ReachDestination(dateFolder)) {
         if (!folder.empty() && m_pMemory->problems.Clear(subject))

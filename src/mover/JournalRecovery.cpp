@@ -232,7 +232,7 @@ void RecoverInSubfolder(CFolderPair& folders, const std::string& dateFolderPatte
         return;
     }
     const std::string dateFolder = DateFolderOf(dateFolderPattern, std::time_t(left.mtimeSec));
-    const std::string below = dateFolder.empty() ? left.folder : dateFolder + "/" + left.folder;
+    const std::string below = ArrivalFolderOf(dateFolder, left.folder);
     std::error_code error;
     CFileDescriptor source = OpenFolderPathToList(folders.Source(), left.folder, error);
     CFileDescriptor destination;

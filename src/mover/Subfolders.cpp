@@ -95,6 +95,11 @@ std::string DateFolderOf(const std::string& pattern, std::time_t modified) {
     return ExpandSubfolderPattern(pattern, local);
 }
 
+std::string ArrivalFolderOf(const std::string& dateFolder, const std::string& relative) {
+    const std::string below = relative.empty() ? "" : relative.substr(0, relative.size() - 1);
+    return dateFolder.empty() || below.empty() ? dateFolder + below : dateFolder + "/" + below;
+}
+
 CFileDescriptor OpenDestinationPath(int rootFd, const std::string& relative,
                                     std::error_code& error) {
     CFileDescriptor folder;

@@ -43,6 +43,11 @@ CFileDescriptor OpenDestinationSubfolder(int parentFd, const std::string& name,
 // modified at modified, in local time; empty for an empty pattern.
 std::string DateFolderOf(const std::string& pattern, std::time_t modified);
 
+// The folder under the destination that a file of the source's subfolder relative ("a/b/";
+// empty: the source itself) arrives in, under its date folder ("2026/03"; empty: none):
+// "2026/03/a/b", or empty for the destination itself.
+std::string ArrivalFolderOf(const std::string& dateFolder, const std::string& relative);
+
 // Opens the relative folder ("2026/03") under the destination folder open at rootFd, level by
 // level as OpenDestinationSubfolder does; a date folder has no source folder to mirror, and
 // mirrors the folder it is made in, so that the destination's owner keeps the use of it.

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "headless/EventLine.h"
-#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -24,16 +21,7 @@ std::vector<std::string> RunProgram(const std::string& source, const std::string
                                      "\nDestinationPath=" + destination +
                                      "\nWildCard=*.txt\nScanTime=3600\n"
                                      "SettleTime=0\n");
-    ChildProcess program({SORVANE_BINARY, "move.ini"}, home.Path(),
-                         {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C"});
-    const std::size_t cycleEvents = 2 * kNames.size() + 2;
-    EXPECT_EQ(program.WaitForLines(6 + cycleEvents).size(), 6 + cycleEvents) << program.Errors();
-    program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(), 0);
-    EXPECT_EQ(program.Errors(), "");
-    std::vector<std::string> events;
-    for (const std::string& line : program.Lines()) events.push_back(LabelAndText(line));
-    return events;
+    return EventsUntil(home.Path(), "move.ini", 6 + 2 * kNames.size() + 2);
 }
 
 // The cycle's part of the events, with each file's attempt and success in the order of names
